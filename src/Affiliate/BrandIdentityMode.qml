@@ -82,11 +82,21 @@ ScrollView {
                     color: Qt.rgba(0, 0, 0, 0.15)
                     border.color: Theme.over(Qt.rgba(1, 1, 1, 0.1), color)
                     Image {
+                        id: brandLogo
                         objectName: "brandLogoImage"
                         anchors.fill: parent
                         anchors.margins: 10
                         fillMode: Image.PreserveAspectFit
                         source: mode.vm.logoSource
+                    }
+                    // Without the logo, its place is held by a picture symbol.
+                    SymbolIcon {
+                        objectName: "brandLogoMissing"
+                        anchors.centerIn: parent
+                        visible: brandLogo.status === Image.Error || (brandLogo.status === Image.Null && brandLogo.source == "")
+                        name: "photo"
+                        size: 20
+                        color: Theme.secondaryText
                     }
                 }
                 Text {

@@ -192,23 +192,37 @@ Pane {
                             drop.accept()
                         }
                     }
-                    Rectangle {
-                        visible: hc.testMovement || hc.hasWorkingImage
+                    // The hint at the foot of the canvas: the test mode's fades
+                    // in and out; the picture's comes and goes at once.
+                    component CanvasHint: Rectangle {
+                        property alias text: hintText.text
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 8
-                        width: hint.implicitWidth + 12
-                        height: hint.implicitHeight + 12
+                        width: hintText.implicitWidth + 12
+                        height: hintText.implicitHeight + 12
                         radius: height / 2
-                        color: hc.testMovement ? Qt.rgba(0, 0.48, 1, 0.8) : Qt.rgba(0, 0, 0, 0.5)
                         Text {
-                            id: hint
+                            id: hintText
                             anchors.centerIn: parent
                             textFormat: Text.PlainText
-                            text: hc.testMovement ? "Dragging simulated Joystick" : "Dragging moves Hand Image"
                             color: Theme.white
                             font: Theme.font(Theme.captionSize)
                         }
+                    }
+                    CanvasHint {
+                        objectName: "handDragHint"
+                        visible: !hc.testMovement && hc.hasWorkingImage
+                        color: Qt.rgba(0, 0, 0, 0.5)
+                        text: "Dragging moves Hand Image"
+                    }
+                    CanvasHint {
+                        objectName: "testModeHint"
+                        opacity: hc.testMovement ? 1 : 0
+                        visible: opacity > 0
+                        Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+                        color: Qt.rgba(0, 0.48, 1, 0.8)
+                        text: "Dragging simulated Joystick"
                     }
                 }
                 RowLayout {

@@ -50,6 +50,21 @@ Item {
         anchors { left: parent.left; right: parent.right }
         visible: !context.isLoading && context.sortedMatchedKeywords.length > 0 && context.shownText !== ""
         spacing: 4
+        // The box fades in when it appears; another keyword's excerpt comes
+        // up from the bottom edge as it fades in.
+        property real enterShift: 0
+        transform: Translate { y: shown.enterShift }
+        onVisibleChanged: if (visible) fadeIn.restart()
+        NumberAnimation { id: fadeIn; target: shown; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.InOutQuad }
+        ParallelAnimation {
+            id: keywordEnters
+            NumberAnimation { target: shown; property: "enterShift"; from: shown.height; to: 0; duration: 350; easing.type: Easing.InOutQuad }
+            NumberAnimation { target: shown; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.InOutQuad }
+        }
+        Connections {
+            target: context
+            function onSelectedSnippetKeywordChanged() { if (shown.visible) keywordEnters.restart() }
+        }
         Text {
             Layout.alignment: Qt.AlignHCenter
             textFormat: Text.PlainText

@@ -344,6 +344,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     style: "prominent"
+                    large: true
                     text: "Open"
                     symbol: "doc.text"
                     onClicked: PreviewActions.open(branch.pane.path)
@@ -352,6 +353,7 @@ ColumnLayout {
                     objectName: "finderButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
+                    large: true
                     text: Workspace.fileManagerName
                     symbol: "magnifyingglass"
                     onClicked: PreviewActions.reveal(branch.pane.path)
@@ -386,5 +388,6 @@ ColumnLayout {
     component ThumbnailViewer: FilePreviewThumbnail {
         property FilePreviewPane pane: null
         path: pane ? pane.path : ""
+        castsShadow: true
     }
 }

@@ -31,6 +31,18 @@ Item {
         visible: false
     }
 
+    // The detail pane lifts the picture off its frame.
+    property bool castsShadow: false
+    SoftShadow {
+        objectName: "thumbnailShadow"
+        visible: thumb.castsShadow && thumb.hasPicture
+        anchors.fill: roundedPicture
+        radius: 6
+        offsetY: 3
+        cornerRadius: roundedPicture.cornerRadius
+        color: Theme.withAlpha(Theme.black, 0.3)
+    }
+
     // The picture as fitted into the space, clipped to rounded corners.
     Canvas {
         id: roundedPicture

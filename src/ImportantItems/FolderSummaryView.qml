@@ -172,6 +172,7 @@ ScrollView {
                 objectName: "openFolderButton"
                 Layout.fillWidth: true
                 style: "prominent"
+                large: true
                 text: "Open Folder"
                 symbol: "folder"
                 onClicked: PreviewActions.open(view.path)
@@ -179,7 +180,6 @@ ScrollView {
             AppButton {
                 objectName: "showFolderButton"
                 Layout.fillWidth: true
-                small: true
                 text: "Show in " + Workspace.fileManagerName
                 symbol: "magnifyingglass"
                 onClicked: PreviewActions.reveal(view.path)

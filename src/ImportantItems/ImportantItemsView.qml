@@ -198,7 +198,7 @@ Rectangle {
                                     textFormat: Text.PlainText
                                     text: vm.userQuery !== "" ? "Try a different keyword or check spelling."
                                                               : "Try adjusting your filters or checking other drives."
-                                    color: Theme.secondaryLabel
+                                    color: Theme.withAlpha(Theme.secondaryLabel, 0.8)
                                     font: Theme.font(Theme.subheadlineSize)
                                 }
                                 AppButton {

@@ -14,7 +14,22 @@ Rectangle {
     radius: height / 2
     color: isActive ? Theme.blue : Theme.withAlpha(tint, 0.2)
     scale: isActive ? 1.05 : 1.0
+    // A critically damped spring of half a second for every change the
+    // active flag makes: size, fill, lift.
     Behavior on scale { SpringAnimation { spring: 4; damping: 1.0 } }
+    Behavior on color { ColorAnimation { duration: 500; easing.type: Easing.OutCubic } }
+
+    // Lifted off the pane while active.
+    SoftShadow {
+        objectName: "activeTagShadow"
+        z: -1
+        anchors.fill: parent
+        radius: 2
+        cornerRadius: height / 2
+        opacity: tag.isActive ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+    }
 
     Text {
         id: label

@@ -39,7 +39,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 text: "RESTRICTED ACCESS"
                 color: Theme.white
-                font: Qt.font({ family: Theme.monoFamily, pixelSize: 32, weight: Font.Black, letterSpacing: 2 })
+                font: Qt.font({ family: Theme.monoFamily, pixelSize: 32, weight: Font.ExtraBold, letterSpacing: 2 })
             }
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter

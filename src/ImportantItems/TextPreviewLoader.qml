@@ -31,7 +31,7 @@ Item {
         width: Math.min(parent.width - 24, implicitWidth)
         visible: !model.isLoading && model.errorMsg !== ""
         spacing: 8
-        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "exclamationmark.triangle"; color: Theme.orange; size: 32 }
+        SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "exclamationmark.triangle"; color: Theme.orange; size: Theme.largeTitleSize }
         Text {
             objectName: "textPreviewError"
             Layout.fillWidth: true

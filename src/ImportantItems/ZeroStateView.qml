@@ -94,24 +94,33 @@ Item {
                 }
             }
 
-            // Ring, turning while a scan runs
-            Shape {
+            // Ring, turning while a scan runs: seven tenths of a circle whose
+            // stroke shades round it from white through grey and back.
+            Canvas {
                 id: ring
                 objectName: "zeroStateRing"
                 visible: zero.isScanning
                 anchors.centerIn: parent
                 width: 260 * zero.factor
                 height: width
-                ShapePath {
-                    strokeWidth: 3 * zero.factor
-                    strokeColor: Theme.withAlpha(Theme.white, 0.4)
-                    fillColor: "transparent"
-                    capStyle: ShapePath.RoundCap
-                    PathAngleArc {
-                        centerX: ring.width / 2; centerY: ring.height / 2
-                        radiusX: ring.width / 2 - 2; radiusY: ring.height / 2 - 2
-                        startAngle: 0; sweepAngle: 252
-                    }
+                onWidthChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const line = 3 * zero.factor
+                    // The conical gradient runs against the clock from 3 o'clock,
+                    // the arc with it: each stop stands at one minus its place.
+                    const g = ctx.createConicalGradient(width / 2, height / 2, 0)
+                    g.addColorStop(0, Theme.withAlpha(Theme.white, 0.4))
+                    g.addColorStop(1 / 3, Theme.withAlpha(Theme.white, 0.1))
+                    g.addColorStop(2 / 3, Theme.withAlpha(Theme.gray, 0.2))
+                    g.addColorStop(1, Theme.withAlpha(Theme.white, 0.4))
+                    ctx.strokeStyle = g
+                    ctx.lineWidth = line
+                    ctx.lineCap = "round"
+                    ctx.beginPath()
+                    ctx.arc(width / 2, height / 2, width / 2 - line / 2, 0, 0.7 * 2 * Math.PI)
+                    ctx.stroke()
                 }
                 RotationAnimation on rotation {
                     running: zero.isScanning && zero.animating

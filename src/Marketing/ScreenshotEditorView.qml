@@ -517,6 +517,8 @@ Rectangle {
                 dashPattern: [2.5, 2.5]
                 fillColor: "transparent"
                 capStyle: ShapePath.FlatCap
+                joinStyle: ShapePath.MiterJoin
+                miterLimit: 10
                 PathSvg { path: preview.svg() }
             }
         }

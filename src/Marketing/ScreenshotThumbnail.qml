@@ -16,17 +16,27 @@ AbstractButton {
     background: Rectangle { radius: 8; color: thumb.isSelected ? Theme.withAlpha(Theme.calmBlue, 0.1) : "transparent" }
     contentItem: ColumnLayout {
         spacing: 4
-        Image {
-            id: image
-            objectName: "screenshotThumbnailImage"
+        // The picture with its corners rounded to 6, and the ring of the
+        // selected one around them.
+        Item {
+            id: picture
             Layout.preferredHeight: 90
-            Layout.preferredWidth: status === Image.Ready && implicitHeight > 0 ? 90 * implicitWidth / implicitHeight : 160
-            visible: status !== Image.Error && thumb.path !== ""
-            source: FileIcons.pictureSource(thumb.path)
-            sourceSize.height: 180
-            fillMode: Image.PreserveAspectFit
-            asynchronous: true
-            cache: false
+            Layout.preferredWidth: image.status === Image.Ready && image.implicitHeight > 0 ? 90 * image.implicitWidth / image.implicitHeight : 160
+            visible: image.status !== Image.Error && thumb.path !== ""
+            RoundedClip {
+                anchors.fill: parent
+                radius: 6
+                Image {
+                    id: image
+                    objectName: "screenshotThumbnailImage"
+                    anchors.fill: parent
+                    source: FileIcons.pictureSource(thumb.path)
+                    sourceSize.height: 180
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                    cache: false
+                }
+            }
             Rectangle {
                 anchors.fill: parent
                 radius: 6
@@ -36,7 +46,7 @@ AbstractButton {
             }
         }
         Text {
-            Layout.maximumWidth: Math.max(image.width, 120)
+            Layout.maximumWidth: Math.max(picture.width, 120)
             textFormat: Text.PlainText
             text: MarketingTools.displayName(thumb.path)
             elide: Text.ElideRight

@@ -150,7 +150,7 @@ QImage render(const AssetTheme& theme, const ScreenshotContext& context, const Q
     y += drawBlock(p, context.eyebrow, eyebrow, theme.accentColor, QPointF(panel.left(), y), panel.width());
     if (!context.eyebrow.isEmpty())
         y += 12;
-    y += drawBlock(p, context.headline, systemFont(42, QFont::Black), theme.textColorPrimary, QPointF(panel.left(), y),
+    y += drawBlock(p, context.headline, systemFont(42, QFont::ExtraBold), theme.textColorPrimary, QPointF(panel.left(), y),
                    panel.width());
     if (!context.headline.isEmpty())
         y += 12;

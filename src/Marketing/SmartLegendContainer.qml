@@ -33,11 +33,12 @@ Rectangle {
             cornerRadius: 10
             color: Theme.withAlpha(Theme.black, 0.4)
         }
-        Item {
+        RoundedClip {
             id: shot
+            objectName: "legendShotClip"
             anchors.fill: parent
             anchors.margins: 16
-            clip: true
+            radius: 10
             // A Repeater of one, not a Loader: Qt 6.4's Loader refuses a
             // component bound to the file that declares it.
             Repeater { model: 1; delegate: container.content }
@@ -83,7 +84,10 @@ Rectangle {
                     id: headline
                     objectName: "legendHeadline"
                     Layout.fillWidth: true
-                    Layout.maximumHeight: 4 * 44
+                    // Two lines at least, four at most.
+                    Layout.minimumHeight: 2 * headlineLines.lineSpacing + topPadding + bottomPadding
+                    Layout.maximumHeight: 4 * headlineLines.lineSpacing + topPadding + bottomPadding
+                    FontMetrics { id: headlineLines; font: headline.font }
                     placeholderText: "Headline"
                     text: container.editorModel ? container.editorModel.headline : ""
                     onTextChanged: if (container.editorModel && text !== container.editorModel.headline) container.editorModel.headline = text
@@ -100,16 +104,20 @@ Rectangle {
                             widest = Math.max(widest, headlineMetrics.advanceWidth(word))
                         return widest
                     }
-                    FontMetrics { id: headlineMetrics; font.family: Theme.fontFamily; font.pixelSize: 36; font.weight: Font.Black }
+                    FontMetrics { id: headlineMetrics; font.family: Theme.fontFamily; font.pixelSize: 36; font.weight: Font.ExtraBold }
                     color: container.theme.textColorPrimary || "white"
                     font.family: Theme.fontFamily
                     font.pixelSize: widestWord > lineWidth && lineWidth > 0 ? Math.floor(36 * lineWidth / widestWord) : 36
-                    font.weight: Font.Black
+                    font.weight: Font.ExtraBold
                 }
                 TextArea {
+                    id: body
                     objectName: "legendBody"
                     Layout.fillWidth: true
-                    Layout.maximumHeight: 12 * 24
+                    // Three lines at least, twelve at most.
+                    Layout.minimumHeight: 3 * bodyLines.lineSpacing + topPadding + bottomPadding
+                    Layout.maximumHeight: 12 * bodyLines.lineSpacing + topPadding + bottomPadding
+                    FontMetrics { id: bodyLines; font: body.font }
                     placeholderText: "Description body text goes here..."
                     text: container.editorModel ? container.editorModel.body : ""
                     onTextChanged: if (container.editorModel && text !== container.editorModel.body) container.editorModel.body = text
