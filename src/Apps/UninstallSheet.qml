@@ -121,7 +121,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: sheetModel.isAnalyzing
-            size: 32
+            // The regular spinner at one and a half times its size.
+            size: 48
             text: "Searching for leftovers..."
         }
 

@@ -114,7 +114,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("symbolic/status/dialog-warning-symbolic.svg")},
         {QStringLiteral("info.circle"), QStringLiteral("symbolic/status/dialog-information-symbolic.svg")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("symbolic/status/dialog-information-symbolic.svg")},
-        {QStringLiteral("questionmark.circle"), QStringLiteral("symbolic/status/dialog-question-symbolic.svg")},
+        // The icon theme's question mark stands in a diamond; this one is ringed.
+        {QStringLiteral("questionmark.circle"), QStringLiteral(":/symbols/questionmark-circle.svg")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("symbolic/actions/send-to-symbolic.svg")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("symbolic/actions/document-import-symbolic.svg")},
         {QStringLiteral("folder.badge.plus"), QStringLiteral("symbolic/actions/folder-new-symbolic.svg")},

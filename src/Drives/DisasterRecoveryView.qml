@@ -84,7 +84,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 15
-            Item { Layout.fillHeight: true }
+            // Wide as the sheet, so that the lines below centre in it: a
+            // layout is otherwise no wider than its widest line.
+            Item { Layout.fillHeight: true; Layout.fillWidth: true }
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "externaldrive.badge.xmark"; color: Theme.gray; size: 48 }
             Text {
                 textFormat: Text.PlainText

@@ -200,7 +200,8 @@ Rectangle {
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
             Text {
                 textFormat: Text.PlainText
-                Layout.topMargin: 8
+                // The card's gap of 12 below the divider, then the list's own 8.
+                Layout.topMargin: 14
                 text: "Tetherfold™ Files on This Drive"
                 color: Theme.secondaryLabel
                 font: Theme.metadata

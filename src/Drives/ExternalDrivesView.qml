@@ -33,7 +33,8 @@ Item {
                 LoadingIndicator {
                     objectName: "drivesSpinner"
                     visible: vm.isScanning
-                    size: 16
+                    // The small spinner (16) at 0.8 of its size.
+                    size: 12.8
                 }
                 SymbolButton {
                     objectName: "refreshDrivesButton"

@@ -61,7 +61,10 @@ Rectangle {
                 id: caption
                 Layout.alignment: Qt.AlignHCenter
                 horizontalAlignment: Text.AlignHCenter
-                text: "This is an isolated test environment.\nOrange Box = 400x400 Container\nYellow Ring = The Joystick Component Itself"
+                // The text font turns an x between digits into a times sign;
+                // a zero-width non-joiner keeps the letter as written.
+                text: "This is an isolated test environment.\nOrange Box = 400\u200Cx400 Container\nYellow Ring = The Joystick Component Itself"
+                Accessible.name: "This is an isolated test environment.\nOrange Box = 400x400 Container\nYellow Ring = The Joystick Component Itself"
                 color: Theme.gray
                 font: Theme.font(Theme.captionSize)
             }

@@ -134,7 +134,7 @@ Rectangle {
             spacing: 12
             Text { textFormat: Text.PlainText; Layout.bottomMargin: 4; text: "Where do files go?"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-            Text { textFormat: Text.PlainText; text: "📂 Tidyloom"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; text: "📂 Tidyloom"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.DemiBold) }
             Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to a 'Sorted' folder in your home directories:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             ColumnLayout {
                 spacing: 4
@@ -145,10 +145,10 @@ Rectangle {
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-            Text { textFormat: Text.PlainText; text: "✨ Tetherfold"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; text: "✨ Tetherfold"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.DemiBold) }
             Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to your External Drive (if connected) and replaced with a lightweight link."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-            Text { textFormat: Text.PlainText; text: "🗑️ Trash"; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.DemiBold) }
+            Text { textFormat: Text.PlainText; text: "🗑️ Trash"; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.DemiBold) }
             Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Files are moved to the System Trash."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
         }
     }

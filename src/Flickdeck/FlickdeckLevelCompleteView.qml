@@ -117,9 +117,9 @@ Item {
             columns: 2
             rowSpacing: 12
             columnSpacing: 12
-            StatCard { objectName: "statTrashed"; Layout.fillWidth: true; title: "Trashed"; value: String(victory.service.trashed); icon: "trash.fill"; iconColor: Theme.red; opacity: victory.verification ? 0.5 : 1 }
-            StatCard { objectName: "statTetherfolded"; Layout.fillWidth: true; title: "Tetherfold'd"; value: String(victory.service.tetherfolded); icon: "link"; iconColor: Theme.blue; opacity: victory.verification ? 0.5 : 1 }
-            StatCard { objectName: "statSorted"; Layout.fillWidth: true; title: "Tidyloomed"; value: String(victory.service.sorted); icon: "folder.fill"; iconColor: Theme.orange; opacity: victory.verification ? 0.5 : 1 }
+            StatCard { objectName: "statTrashed"; Layout.fillWidth: true; title: "Trashed"; value: String(victory.service.trashed); icon: "trash.fill"; iconColor: Theme.withAlpha(Theme.red, victory.verification ? 0.5 : 1) }
+            StatCard { objectName: "statTetherfolded"; Layout.fillWidth: true; title: "Tetherfold'd"; value: String(victory.service.tetherfolded); icon: "link"; iconColor: Theme.withAlpha(Theme.blue, victory.verification ? 0.5 : 1) }
+            StatCard { objectName: "statSorted"; Layout.fillWidth: true; title: "Tidyloomed"; value: String(victory.service.sorted); icon: "folder.fill"; iconColor: Theme.withAlpha(Theme.orange, victory.verification ? 0.5 : 1) }
             StatCard {
                 objectName: "statKept"
                 Layout.fillWidth: true

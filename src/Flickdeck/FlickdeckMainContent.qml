@@ -60,7 +60,7 @@ Item {
         spacing: 8
         // The spinner and its label grow together, about their centre.
         scale: 1.5
-        LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 20; running: parent.visible }
+        LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 32; running: parent.visible }
         Text { objectName: "scanningText"; textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Scanning..."; color: Theme.secondaryText; font: Theme.font(Theme.bodySize) }
     }
 

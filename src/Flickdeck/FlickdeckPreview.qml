@@ -228,7 +228,7 @@ Item {
             visible: !(pm.demo || DemoDataService.isDemoMode)
             anchors.centerIn: parent
             FileIconView { Layout.alignment: Qt.AlignHCenter; path: preview.path; size: 128; opacity: 0.5 }
-            LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 18; running: parent.visible }
+            LoadingIndicator { Layout.alignment: Qt.AlignHCenter; size: 16; running: parent.visible }
         }
     }
 }

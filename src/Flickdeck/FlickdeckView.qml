@@ -159,7 +159,7 @@ Rectangle {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Text { objectName: "remainingSize"; textFormat: Text.PlainText; text: view.service.remainingSizeText; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
+                MonoDigitsText { objectName: "remainingSize"; text: view.service.remainingSizeText; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium) }
                 Item { Layout.fillWidth: true }
                 Text { objectName: "encouragement"; textFormat: Text.PlainText; text: FlickdeckRules.encouragement(progressBlock.done, view.service.totalCount); color: Theme.blue; font.italic: true; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
                 Item { Layout.fillWidth: true }
@@ -231,7 +231,7 @@ Rectangle {
             radius: 8
             color: Theme.withAlpha(Theme.menuBackground, 0.95)
             border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color)
-            Text { id: toastText; textFormat: Text.PlainText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize + 1) }
+            Text { id: toastText; textFormat: Text.PlainText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize) }
             Component.onCompleted: shown = true
             function leave() { leaving = true; shown = false; gone.start() }
             Timer { id: gone; interval: 300; onTriggered: toast.destroy() }

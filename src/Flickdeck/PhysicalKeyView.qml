@@ -30,24 +30,37 @@ Item {
     }
     // The cap, with a faint shadow just below it.
     SoftShadow { anchors.fill: cap; color: Theme.withAlpha(Theme.black, 0.15); radius: 1; offsetY: 1; cornerRadius: key.cornerRadius }
+    // The cap's rim runs from white at 60 % at the top to white at 10 % at
+    // the bottom, laid over the cap's own colour: an outer shape painted
+    // with the rim and the face inset by the line's width over it.
     Rectangle {
         id: cap
+        objectName: "keyCap"
+        readonly property color face: Qt.rgba(0.88, 0.87, 0.85, 1)
+        readonly property color faceBottom: Qt.rgba(0.88, 0.87, 0.85, 0.92)
         y: key.shownSink
         width: key.keySize; height: key.keySize
         radius: key.cornerRadius
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0.88, 0.87, 0.85, 1) }
-            GradientStop { position: 1; color: Qt.rgba(0.88, 0.87, 0.85, 0.92) }
+            GradientStop { position: 0; color: Theme.over(Qt.rgba(1, 1, 1, 0.6), cap.face) }
+            GradientStop { position: 1; color: Theme.over(Qt.rgba(1, 1, 1, 0.1), cap.faceBottom) }
         }
-        border.width: 1.5
-        border.color: Theme.over(Qt.rgba(1, 1, 1, 0.45), Qt.rgba(0.88, 0.87, 0.85, 1))
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 1.5
+            radius: key.cornerRadius - 1.5
+            gradient: Gradient {
+                GradientStop { position: 0; color: cap.face }
+                GradientStop { position: 1; color: cap.faceBottom }
+            }
+        }
         ColumnLayout {
             anchors.centerIn: parent
             spacing: 4
             SymbolIcon {
                 Layout.alignment: Qt.AlignHCenter
                 name: key.icon
-                size: 22
+                size: 24
                 color: key.isActive ? key.accentColor : Theme.gray
             }
             Text {
@@ -55,7 +68,7 @@ Item {
                 textFormat: Text.PlainText
                 text: key.label
                 color: key.isActive ? key.accentColor : Theme.gray
-                font: Theme.font(Theme.captionSize, Font.DemiBold)
+                font: Theme.font(Theme.captionSize)
             }
         }
     }

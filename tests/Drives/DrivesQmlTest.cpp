@@ -337,6 +337,17 @@ TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
     // The drive rows depend on what is mounted; the rest reads.
     for (const char* part : {"recoveryHeader", "recoveryStatus", "recoveryButtons"})
         EXPECT_EQ(unreadable(find(part, sheet), {"Adopt This Drive"}), QStringList()) << part;
+    // With no drive to show, the empty state's lines stand centred in the sheet.
+    if (auto* empty = qobject_cast<QQuickItem*>(find("noRecoveryDrives", sheet)); empty && empty->isVisible()) {
+        auto* view = qobject_cast<QQuickItem*>(sheet);
+        const qreal middle = view->mapToScene(QPointF(view->width() / 2, 0)).x();
+        for (QQuickItem* line : empty->childItems()) {
+            if (!line->isVisible() || line->implicitWidth() <= 0)
+                continue;
+            const qreal centre = line->mapToScene(QPointF(line->width() / 2, 0)).x();
+            EXPECT_NEAR(centre, middle, 1.0) << line->metaObject()->className();
+        }
+    }
     click("recoveryCancelButton", sheet);
     EXPECT_TRUE(kvtest::waitUntil([&] { return !step->property("showAdoptionSheet").toBool(); }));
 }

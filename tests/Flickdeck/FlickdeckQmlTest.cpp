@@ -755,6 +755,37 @@ TEST_F(FlickdeckScreen, TheJoystickDrawsItsStickBlobAndDashedRim)
     kvtest::saveShot(window.grabWindow(), "flickdeck-joystick-pulled");
 }
 
+// A batch of kept files only: the other three tiles' symbols are at half
+// strength, their figures and titles as readable as ever.
+TEST_F(FlickdeckScreen, AVerificationRunDimsOnlyTheOtherTilesSymbols)
+{
+    QQuickItem* root = QmlViewTest::show(R"(FlickdeckLevelCompleteView {
+        service: QtObject {
+            property int kept: 3
+            property int trashed: 0
+            property int tetherfolded: 0
+            property int sorted: 0
+            property real sizeReclaimed: 0
+            property bool voiceFeedbackEnabled: false
+            function reset() {}
+        }
+    })", QSizeF(1100, 650));
+    ASSERT_TRUE(root);
+    for (const char* name : {"statTrashed", "statTetherfolded", "statSorted"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* tile = find(name);
+        ASSERT_TRUE(tile);
+        EXPECT_DOUBLE_EQ(tile->opacity(), 1.0);
+        EXPECT_NEAR(tile->property("iconColor").value<QColor>().alphaF(), 0.5, 0.01);
+        QObject* value = kvtest::findByName(tile, "statValue");
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->property("color").value<QColor>(), QColor(Qt::white));
+    }
+    QQuickItem* kept = find("statKept");
+    EXPECT_DOUBLE_EQ(kept->property("iconColor").value<QColor>().alphaF(), 1.0);
+    EXPECT_DOUBLE_EQ(kept->scale(), 1.05);
+}
+
 // "Scanning..." grows with its spinner: the pair is drawn at 1.5 times its
 // size, the label's letters as much as the wheel.
 TEST_F(FlickdeckScreen, TheScanningLabelGrowsWithItsSpinner)
@@ -778,7 +809,8 @@ TEST_F(FlickdeckScreen, TheScanningLabelGrowsWithItsSpinner)
     QQuickItem* wheel = qobject_cast<QQuickItem*>(kvtest::findByName(find("scanningState"), "loadingWheel"));
     ASSERT_TRUE(wheel);
     QQuickItem* spinner = wheel->parentItem();   // the wheel itself turns
-    EXPECT_NEAR(spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).height(), 30, 0.5);
+    // The regular spinner (32) at one and a half times its size.
+    EXPECT_NEAR(spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).height(), 48, 0.5);
 }
 
 // The plate is lit from its top leading corner and casts its shadow down;
