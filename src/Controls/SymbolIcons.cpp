@@ -197,7 +197,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("wand.and.stars"), QStringLiteral("symbolic/actions/tool-magic-symbolic.svg")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("symbolic/actions/view-refresh-symbolic.svg")},
         {QStringLiteral("externaldrive.fill.badge.checkmark"), QStringLiteral("badge:symbolic/actions/object-select-symbolic.svg:symbolic/devices/drive-harddisk-usb-symbolic.svg")},
-        {QStringLiteral("shippingbox.and.arrow.backward.fill"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("shippingbox.and.arrow.backward.fill"), QStringLiteral("badge:symbolic/actions/go-previous-symbolic.svg:symbolic/mimetypes/package-x-generic-symbolic.svg")},
         {QStringLiteral("film.fill"), QStringLiteral("symbolic/places/folder-videos-symbolic.svg")},
         {QStringLiteral("music.note.list"), QStringLiteral("symbolic/places/folder-music-symbolic.svg")},
         {QStringLiteral("photo.on.rectangle.angled.fill"), QStringLiteral("symbolic/places/folder-pictures-symbolic.svg")},

@@ -45,7 +45,11 @@ PerformanceCard {
                 LoadingIndicator { objectName: "flushSpinner"; visible: card.tools.isFlushingDNS; size: 13 }
                 Text {
                     objectName: "flushResult"
-                    visible: !card.tools.isFlushingDNS && card.tools.hasFlushResult
+                    // Fades in when the flush ends and out when its result is cleared.
+                    readonly property bool shown: !card.tools.isFlushingDNS && card.tools.hasFlushResult
+                    visible: opacity > 0
+                    opacity: shown ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
                     textFormat: Text.PlainText
                     text: card.tools.flushMessage
                     color: card.tools.flushSucceeded ? Theme.green : Theme.red

@@ -24,13 +24,13 @@ AppSheet {
         spacing: 0
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: header.implicitHeight + 24
+            implicitHeight: header.implicitHeight + 32
             color: Theme.withAlpha(Theme.black, 0.4)
             radius: 12
             RowLayout {
                 id: header
                 anchors.fill: parent
-                anchors.margins: 12
+                anchors.margins: 16
                 Text { textFormat: Text.PlainText; text: "Process Monitor"; color: Theme.white; font: Theme.sectionHeader }
                 Item { Layout.fillWidth: true }
                 SymbolButton {
@@ -40,20 +40,25 @@ AppSheet {
                     tip: "Refresh Processes"
                     onClicked: ProcessMonitorService.fetchRunningProcesses()
                 }
+                // The cross on a faint white disc, 8 points around it.
                 SymbolButton {
                     objectName: "closeProcessMonitorButton"
                     Layout.leftMargin: 8
                     symbol: "xmark"
+                    size: 14
+                    implicitWidth: size + 16
+                    implicitHeight: size + 16
                     tint: Theme.withAlpha(Theme.white, 0.8)
                     tip: "Close"
+                    background: Rectangle { radius: width / 2; color: Theme.withAlpha(Theme.white, 0.15) }
                     onClicked: sheet.close()
                 }
             }
         }
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
             Layout.topMargin: 10
             Layout.bottomMargin: 5
             SymbolIcon { name: "info.circle"; color: Theme.yellow; size: 12 }

@@ -12,33 +12,27 @@ WizardStep {
     property bool hasUnderstoodLiability: false
     readonly property bool canContinue: hasAgreedToTerms && hasUnderstoodLiability
 
+    // One line per paragraph or item, so the box wraps them at its own width.
     readonly property string eulaText: "TERMS OF SERVICE AND END USER LICENSE AGREEMENT (EULA)\n" +
         "Last Updated: December 26, 2025\n\n" +
         "1. AGREEMENT TO TERMS\n" +
-        "By downloading, installing, or using Kestrelvault (the \"Application\"), you agree to be bound by this\n" +
-        "Agreement. If you do not agree to these terms, do not use the Application.\n\n" +
+        "By downloading, installing, or using Kestrelvault (the \"Application\"), you agree to be bound by this Agreement. If you do not agree to these terms, do not use the Application.\n\n" +
         "2. GRANT OF LICENSE\n" +
-        "You are granted a revocable, non-exclusive, non-transferable, limited license to download, install,\n" +
-        "and use the Application strictly in accordance with the terms of this Agreement.\n\n" +
+        "You are granted a revocable, non-exclusive, non-transferable, limited license to download, install, and use the Application strictly in accordance with the terms of this Agreement.\n\n" +
         "3. DATA LOSS AND LIABILITY DISCLAIMER (READ CAREFULLY)\n" +
-        "TO THE MAXIMUM EXTENT PERMITTED BY APPLICABLE LAW, THE APPLICATION IS PROVIDED \"AS IS\" AND \"AS\n" +
-        "AVAILABLE\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED.\n\n" +
+        "TO THE MAXIMUM EXTENT PERMITTED BY APPLICABLE LAW, THE APPLICATION IS PROVIDED \"AS IS\" AND \"AS AVAILABLE\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED.\n\n" +
         "CRITICAL WARNING: The Application is a disk utility designed to permanently delete files.\n" +
         "- You operate the Application at your own risk.\n" +
-        "- The maker is not responsible for any data loss, data corruption, system instability, or damage\n" +
-        "  resulting from the use or misuse of the Application.\n" +
+        "- The maker is not responsible for any data loss, data corruption, system instability, or damage resulting from the use or misuse of the Application.\n" +
         "- Deleted files may not be recoverable.\n\n" +
         "4. USER GENERATED CONTENT AND PRIVACY\n" +
         "- Your personal files are never uploaded to any server.\n" +
         "- All scanning and deletion happen locally on your device.\n" +
         "- For details, read our privacy policy at https://kestrelvault.app/privacy\n\n" +
         "5. INTELLECTUAL PROPERTY\n" +
-        "The Application, including its source code, graphics and user interface, is the proprietary property\n" +
-        "of the maker and is protected by law.\n\n" +
+        "The Application, including its source code, graphics and user interface, is the proprietary property of the maker and is protected by law.\n\n" +
         "6. TERMINATION\n" +
-        "This Agreement remains in effect until terminated by you or the maker. The maker may terminate it at\n" +
-        "any time if you fail to comply with any term. Upon termination, you must cease all use of the\n" +
-        "Application and delete all copies.\n\n" +
+        "This Agreement remains in effect until terminated by you or the maker. The maker may terminate it at any time if you fail to comply with any term. Upon termination, you must cease all use of the Application and delete all copies.\n\n" +
         "7. CONTACT\n" +
         "For privacy inquiries: privacy@kestrelvault.app\n" +
         "Website: https://kestrelvault.app"

@@ -64,6 +64,8 @@ WizardStep {
                     spacing: 12
                     SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: card.modelData.symbol; size: 30; color: card.selected ? Theme.white : Theme.blue }
                     Text { Layout.fillWidth: true; textFormat: Text.PlainText; text: card.modelData.title; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; maximumLineCount: 2; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 10 }
+                    // White at 90 % on the selected blue: at 80 % the caption falls
+                    // short of a readable contrast (4.3 : 1).
                     Text { Layout.fillWidth: true; textFormat: Text.PlainText; text: card.modelData.model; color: card.selected ? Theme.withAlpha(Theme.white, 0.9) : Theme.secondaryText; font: Theme.font(Theme.captionSize); horizontalAlignment: Text.AlignHCenter }
                 }
                 background: Rectangle {

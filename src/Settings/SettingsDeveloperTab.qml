@@ -41,8 +41,9 @@ FocusScrollView {
     }
 
     ColumnLayout {
-        width: Math.min(tab.availableWidth - 40, 760)
-        x: (tab.availableWidth - width) / 2
+        // The cards take the tab's whole width inside the default margin.
+        width: tab.availableWidth - 32
+        x: 16
         spacing: 24
 
         Item { implicitHeight: 0 }

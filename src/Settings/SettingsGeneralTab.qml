@@ -30,8 +30,9 @@ FocusScrollView {
     component Divider: Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
 
     ColumnLayout {
-        width: Math.min(tab.availableWidth - 40, 760)
-        x: (tab.availableWidth - width) / 2
+        // The cards take the tab's whole width inside the default margin.
+        width: tab.availableWidth - 32
+        x: 16
         spacing: 24
 
         Item { implicitHeight: 0 }
@@ -160,7 +161,7 @@ FocusScrollView {
                 Item { Layout.fillWidth: true }
                 AppButton {
                     objectName: "showAppDataButton"
-                    text: "Show in Files"
+                    text: "Show in " + Workspace.fileManagerName
                     onClicked: tab.vm.showAppDataFolder()
                 }
             }

@@ -227,6 +227,25 @@ TEST_F(SettingsScreens, AWholeWizardWalkStoresEachChoiceAndEndsOnTheDashboard)
 
 // Every text of the settings tabs, of the update sheet and of each wizard
 // step reads at a contrast of at least 4.5:1 and none is cut short.
+TEST_F(SettingsScreens, TheDataFolderButtonNamesTheUsersFileManager)
+{
+    // The file manager this home opens folders with, and no other.
+    struct Restore {
+        QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+        ~Restore() { qputenv("XDG_DATA_DIRS", dataDirs); }
+    } restore;
+    qputenv("XDG_DATA_DIRS", (home.path() + "/sys/share").toUtf8());
+    home.writeFile(".local/share/applications/thunar.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Thunar File Manager\nExec=true\n");
+    home.writeFile(".config/mimeapps.list", "[Default Applications]\ninode/directory=thunar.desktop;\n");
+    load(true);
+    QObject* view = openSettings();
+    ASSERT_TRUE(view);
+    QObject* button = find("showAppDataButton", view);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("text").toString(), "Show in Thunar File Manager");
+}
+
 TEST_F(SettingsScreens, EveryTabReadsWhole)
 {
     kv::CheckForUpdatesModel::setFetcher([](const QUrl&, QObject*, std::function<void(const Answer&)> done) {
