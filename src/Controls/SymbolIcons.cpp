@@ -35,7 +35,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("gauge"), QStringLiteral("16x16/actions/kt-speed-limits.svg")},
         {QStringLiteral("trash"), QStringLiteral(":/symbols/trash-outline.svg")},
         {QStringLiteral("trash.fill"), QStringLiteral("symbolic/places/user-trash-symbolic.svg")},
-        {QStringLiteral("doc.badge.ellipsis"), QStringLiteral("16x16/actions/document-preview.svg")},
+        {QStringLiteral("doc.badge.ellipsis"), QStringLiteral("badge:symbolic/actions/view-more-horizontal-symbolic.svg:symbolic/mimetypes/text-x-generic-symbolic.svg")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("symbolic/actions/edit-copy-symbolic.svg")},
         {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("16x16/actions/layer-duplicate.svg")},
         {QStringLiteral("bubbles.and.sparkles"), QStringLiteral(":/symbols/bubbles-sparkles.svg")},
