@@ -168,6 +168,7 @@ FileRowFrame {
             anchors.centerIn: parent
             modified: row.modified
             created: row.created
+            modifiedProminent: true
         }
     }
 }

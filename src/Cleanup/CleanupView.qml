@@ -137,6 +137,7 @@ Item {
                 anchors.fill: parent
                 size: 40
                 text: "Scanning for junk files..."
+                textColor: Theme.gray
             }
 
             ColumnLayout {

@@ -11,6 +11,7 @@ Item {
     property real size: 32
     property int spacing: 16
     property font font: Theme.font(Theme.bodySize)
+    property color textColor: Theme.secondaryLabel
 
     Accessible.role: Accessible.StaticText
     Accessible.name: text
@@ -36,7 +37,7 @@ Item {
             textFormat: Text.PlainText
             text: state.text
             font: state.font
-            color: Theme.secondaryLabel
+            color: state.textColor
         }
         Text {
             objectName: "loadingDetail"

@@ -3,6 +3,7 @@
 #include "Controls/SymbolIcons.h"
 
 #include <QFileInfo>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +99,25 @@ TEST(SymbolIcons, OpenAndClosedStatesDrawDifferentPictures)
             << closed << " / " << open;
 }
 
+// Every row of the sidebar shows a picture of its own: two screens never
+// share an icon.
+TEST(SymbolIcons, SidebarRowsDrawDistinctPictures)
+{
+    if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
+        GTEST_SKIP() << "icon theme not installed";
+    const char* rows[] = {"gauge", "trash", "doc.badge.ellipsis", "doc.on.doc", "square.stack.3d.up.fill",
+                          "bubbles.and.sparkles", "link", "externaldrive.fill", "chart.pie.fill",
+                          "folder.badge.gearshape", "chart.line.uptrend.xyaxis", "app.badge", "ant.fill",
+                          "ladybug.fill", "gearshape"};
+    for (const char* a : rows)
+        for (const char* b : rows)
+            if (std::strcmp(a, b) < 0)
+                EXPECT_NE(kv::SymbolIcons::render(a, Qt::white, 32), kv::SymbolIcons::render(b, Qt::white, 32))
+                    << a << " draws as " << b;
+    // Sparkles are stars, not the wand that carries them.
+    EXPECT_NE(kv::SymbolIcons::render("sparkles", Qt::white, 32), kv::SymbolIcons::render("wand.and.stars", Qt::white, 32));
+}
+
 // How much of the square a symbol covers, in whole pixels.
 double coverage(const QImage& img)
 {
@@ -130,7 +150,7 @@ TEST(SymbolIcons, ComposedSymbolsAreDrawnWhole)
     EXPECT_GT(coverage(draw("plus.circle.fill")), coverage(draw("plus")) + 100);
     EXPECT_GT(coverage(draw("questionmark.folder")), coverage(draw("folder")) + 10);
     // A filled form covers far more than its outline.
-    const std::pair<const char*, const char*> filled[] = {{"doc.fill", "doc"}, {"trash.fill", "trash"}};
+    const std::pair<const char*, const char*> filled[] = {{"doc.fill", "doc"}, {"trash.fill", "trash"}, {"leaf.fill", "leaf"}};
     for (const auto& [solid, outline] : filled)
         EXPECT_GT(coverage(draw(solid)), 1.4 * coverage(draw(outline))) << solid << " / " << outline;
     // The verification seal is a many-pointed badge, not the plain check disc.
