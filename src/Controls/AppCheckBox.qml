@@ -15,6 +15,27 @@ CheckBox {
         toggled()
         clicked()
     }
+    // The platform's small box: blue with a white tick when ticked, dark
+    // with a grey edge when not (the style's own box is a large light
+    // square, drawn from a palette that windows other than the main one
+    // leave light).
+    indicator: Rectangle {
+        implicitWidth: 16
+        implicitHeight: 16
+        x: control.leftPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: 4
+        color: control.checked ? Theme.calmBlue : Theme.controlBackground
+        border.color: control.checked ? Theme.calmBlue : Theme.gray
+        opacity: control.enabled ? 1 : 0.5
+        SymbolIcon {
+            anchors.centerIn: parent
+            visible: control.checked
+            name: "checkmark"
+            size: 12
+            color: Theme.white
+        }
+    }
     contentItem: Text {
         leftPadding: control.indicator.width + control.spacing
         textFormat: Text.PlainText

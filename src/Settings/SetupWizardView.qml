@@ -17,7 +17,10 @@ Rectangle {
     readonly property int currentStep: model.currentStep
     // The least height the panel takes; it grows with the window up to 700.
     readonly property int minimumPanelHeight: 600
-    property bool stepShown: false
+    // Set by a step's own Next or Back: that change of step fades the new
+    // step in. A step put there from outside (the wizard opening, the
+    // screenshot run's chosen step) is simply there, whole, at once.
+    property bool fadeNextStep: false
 
     Component.onCompleted: model.appear()
 
@@ -39,12 +42,13 @@ Rectangle {
             sourceComponent: [welcome, persona, legal, permissions, tetherfold, storageMapping,
                               tidyloom, smartRename, flickdeck, complete][wizard.currentStep]
             onLoaded: {
-                // A change of step fades the new one in, as the step's
-                // spring settles (half a second, no overshoot); the first
-                // step the wizard opens on is simply there.
-                if (wizard.stepShown)
+                // A step's Next or Back fades the new one in, as the
+                // step's spring settles (half a second, no overshoot).
+                if (wizard.fadeNextStep)
                     stepFade.restart()
-                wizard.stepShown = true
+                else
+                    stepFade.complete()
+                wizard.fadeNextStep = false
                 item.forceActiveFocus()
                 // A step that names no control of its own to start on
                 // starts on its first one, so the keyboard is never lost.
@@ -72,8 +76,9 @@ Rectangle {
         Connections {
             target: stepLoader.item
             ignoreUnknownSignals: true
-            function onNextAction() { model.nextStep() }
-            function onBackAction() { model.previousStep() }
+            // The step loads at once, while the flag is up.
+            function onNextAction() { wizard.fadeNextStep = true; model.nextStep(); wizard.fadeNextStep = false }
+            function onBackAction() { wizard.fadeNextStep = true; model.previousStep(); wizard.fadeNextStep = false }
             function onFinishAction() { model.finishSetup() }
         }
     }
