@@ -30,7 +30,10 @@ BoundedReply::BoundedReply(QNetworkReply* reply, const ReplyLimits& limits)
 
 void BoundedReply::stop(Stop why)
 {
-    if (m_stopped != Stop::None || m_reply->isFinished())
+    // A reply that has just finished still takes the reason: its last
+    // progress report comes after it is marked finished, and an answer
+    // already past the cap is then read as too large, not as its error.
+    if (m_stopped != Stop::None)
         return;
     m_stopped = why;
     m_reply->abort();
