@@ -1,7 +1,6 @@
 #include "Affiliate/AffiliateAIService.h"
 
 #include "Affiliate/SecretStore.h"
-#include "Format/ByteFormat.h"
 #include "Platform/Settings.h"
 
 #include <QHostAddress>
@@ -125,9 +124,14 @@ AffiliateAIService::AffiliateAIService(SecretStore* store, QObject* parent) : QO
 
 AffiliateAIService::~AffiliateAIService()
 {
-    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        if (it->reply)
-            it->reply->abort();
+    // abort() finishes a reply at once, and its handler takes the request
+    // out of m_pending, so the replies are gathered first.
+    QList<QPointer<BoundedReply>> replies;
+    for (const Pending& p : std::as_const(m_pending))
+        replies << p.reply;
+    for (const QPointer<BoundedReply>& r : replies) {
+        if (r)
+            r->reply()->abort();
     }
 }
 
@@ -306,7 +310,7 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
     }
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
+    BoundedReply::limit(request, limits);
     // Redirects are not followed: the key goes only to the address the user set.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -327,33 +331,23 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    m_pending[id].reply = reply;
-    // The transfer time-out above only notices silence; this one ends a
-    // server that keeps the line open by trickling bytes.
-    QTimer::singleShot(deadlineMs, reply, [this, id] { stop(id, Stop::Deadline); });
-    // A reply is held in memory whole, so it may not grow without bound.
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, id](qint64 received, qint64 total) {
-        if (received > replyCapBytes || total > replyCapBytes)
-            stop(id, Stop::TooLarge);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, id, reply] {
+    BoundedReply* bounds = BoundedReply::watch(reply, limits);
+    m_pending[id].reply = bounds;
+    connect(reply, &QNetworkReply::finished, this, [this, id, reply, bounds] {
         reply->deleteLater();
-        const Stop stopped = m_pending.value(id).stop;
-        if (stopped == Stop::Deadline) {
-            finish(id, AICopyResult::failure(AIError{
-                           QStringLiteral("NSURLErrorDomain"), -1001,
-                           QStringLiteral("The server did not finish its answer within %1 seconds, so the request was "
-                                          "stopped.").arg(deadlineMs / 1000.0)}));
+        const BoundedReply::Stop stopped = bounds->stopped();
+        const std::optional<QByteArray> answer =
+            stopped == BoundedReply::Stop::None ? bounds->body() : std::optional<QByteArray>(QByteArray());
+        if (stopped == BoundedReply::Stop::Deadline) {
+            finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -1001,
+                                                     bounds->deadlineText(QStringLiteral("request"))}));
             return;
         }
-        if (stopped == Stop::TooLarge) {
-            finish(id, AICopyResult::failure(AIError{
-                           QStringLiteral("NSURLErrorDomain"), -1103,
-                           QStringLiteral("The server's answer is larger than %1, so it was not read.")
-                               .arg(ByteFormat::file(replyCapBytes))}));
+        if (stopped == BoundedReply::Stop::TooLarge || !answer) {
+            finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -1103, bounds->tooLargeText()}));
             return;
         }
-        const QByteArray data = reply->isOpen() ? reply->read(replyCapBytes + 1) : QByteArray();
+        const QByteArray data = *answer;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = reply->error();
         // A status from the server is the answer; transport errors only count
@@ -362,7 +356,7 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
                                       (!status.isValid() || error < QNetworkReply::ContentAccessDenied ||
                                        error == QNetworkReply::OperationCanceledError);
         if (transportFailure) {
-            if (error == QNetworkReply::OperationCanceledError && stopped != Stop::Cancelled)
+            if (error == QNetworkReply::OperationCanceledError && stopped != BoundedReply::Stop::Cancelled)
                 finish(id, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -1001,
                                                          QStringLiteral("The request timed out.")}));
             else if (error == QNetworkReply::OperationCanceledError)
@@ -418,24 +412,14 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
     return id;
 }
 
-void AffiliateAIService::stop(quint64 id, Stop why)
-{
-    auto it = m_pending.find(id);
-    if (it == m_pending.end() || !it->reply || it->stop != Stop::None)
-        return;
-    it->stop = why;
-    // abort() finishes the reply at once; its handler reads why.
-    QPointer<QNetworkReply> reply = it->reply;
-    reply->abort();
-}
-
 void AffiliateAIService::cancel(quint64 request)
 {
     auto it = m_pending.find(request);
     if (it == m_pending.end())
         return;
     if (it->reply) {
-        stop(request, Stop::Cancelled);
+        // abort() finishes the reply at once; its handler reads why.
+        it->reply->stop(BoundedReply::Stop::Cancelled);
         return;
     }
     finish(request, AICopyResult::failure(AIError{QStringLiteral("NSURLErrorDomain"), -999, QStringLiteral("cancelled")}));

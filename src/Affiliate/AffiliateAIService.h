@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/BoundedReply.h"
 #include "Platform/Result.h"
 
 #include <QHash>
@@ -97,13 +98,9 @@ public:
     static QString hostedTemplate(const QString& competitor, const QString& affiliateName);
     static QStringList competitorPresets();
 
-    // Milliseconds without a byte from the server before a request fails.
-    int timeoutMs = 60000;
-    // The longest a request may take as a whole, however steadily the server
-    // keeps sending.
-    int deadlineMs = 120000;
-    // The largest reply that is read; a longer one ends the request.
-    qint64 replyCapBytes = 2 * 1000 * 1000;
+    // What a server may take over one request: a minute without a byte, two
+    // minutes in all however steadily it keeps sending, and a 2 MB answer.
+    ReplyLimits limits{.silenceMs = 60000, .deadlineMs = 120000, .maxBytes = 2 * 1000 * 1000};
     // The hosted template's pause.
     int hostedDelayMs = 2000;
 
@@ -127,14 +124,11 @@ private:
     QString m_keyProblem;
     QNetworkAccessManager* m_network = nullptr;
     quint64 m_nextId = 1;
-    // Why a request was ended from this side.
-    enum class Stop { None, Cancelled, Deadline, TooLarge };
     struct Pending {
         Completion completion;
-        QPointer<QNetworkReply> reply;
-        Stop stop = Stop::None;
+        // The request's reply, held to its limits; it goes with the reply.
+        QPointer<BoundedReply> reply;
     };
-    void stop(quint64 id, Stop why);
     QHash<quint64, Pending> m_pending;
 };
 

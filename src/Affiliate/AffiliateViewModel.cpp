@@ -42,12 +42,20 @@ void HeaderRunState::setGenerating(bool on)
     emit changed();
 }
 
-AffiliateViewModel::AffiliateViewModel(QObject* parent) : QObject(parent)
+AffiliateViewModel::Services AffiliateViewModel::Services::shared()
+{
+    return Services{&HeaderRunState::shared(), &AffiliateAIService::shared()};
+}
+
+AffiliateViewModel::AffiliateViewModel(QObject* parent) : AffiliateViewModel(Services::shared(), parent) {}
+
+AffiliateViewModel::AffiliateViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services)
 {
     m_aiCompetitor = competitorPresets().first();
-    connect(&HeaderRunState::shared(), &HeaderRunState::changed, this, &AffiliateViewModel::isGeneratingChanged);
+    connect(m_services.run, &HeaderRunState::changed, this, &AffiliateViewModel::isGeneratingChanged);
     NotificationCenter::defaultCenter().addObserver(Notifications::screenshotsCompleted, this, [this](const QVariant&) {
-        HeaderRunState::shared().setGenerating(false);
+        m_services.run->setGenerating(false);
         refreshScreenshots();
         m_completionMessage = QStringLiteral("\u2705 Screenshots saved to Desktop/Kestrelvault_Marketing/");
         m_showCompletionAlert = true;
@@ -60,7 +68,7 @@ AffiliateViewModel::~AffiliateViewModel()
 {
     // A request still running completes into nothing.
     if (m_copyRequest)
-        AffiliateAIService::shared().cancel(m_copyRequest);
+        m_services.ai->cancel(m_copyRequest);
 }
 
 QString AffiliateViewModel::demoPersonaRaw() const
@@ -170,7 +178,7 @@ void AffiliateViewModel::setShowCompletionAlert(bool on)
 
 void AffiliateViewModel::generateScreenshots()
 {
-    HeaderRunState::shared().setGenerating(true);
+    m_services.run->setGenerating(true);
     NotificationCenter::defaultCenter().post(Notifications::triggerMarketingScreenshots);
 }
 
@@ -189,7 +197,7 @@ void AffiliateViewModel::generateAICopy()
     // Set before the call: a settings error completes before it returns.
     m_copyRequest = ~quint64(0);
     emit aiChanged();
-    const quint64 id = AffiliateAIService::shared().generateCopy(
+    const quint64 id = m_services.ai->generateCopy(
         m_aiAudience, m_aiCompetitor, m_aiAffiliateName, [self](const AICopyResult& result) {
             if (!self)
                 return;
@@ -205,7 +213,7 @@ void AffiliateViewModel::generateAICopy()
 void AffiliateViewModel::cancelAICopy()
 {
     if (m_copyRequest)
-        AffiliateAIService::shared().cancel(m_copyRequest);
+        m_services.ai->cancel(m_copyRequest);
 }
 
 void AffiliateViewModel::copyAICopy() { Workspace::setPasteboardText(m_aiGeneratedContent); }

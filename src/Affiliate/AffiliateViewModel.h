@@ -8,6 +8,8 @@
 
 namespace kv {
 
+class AffiliateAIService;
+
 // Whether a marketing run started from a portal's header is under way. The
 // run closes the settings, and the portal with them, while it works; the
 // flag outlives any one portal, so the header shows the run whenever the
@@ -16,6 +18,8 @@ class HeaderRunState : public QObject {
     Q_OBJECT
 public:
     static HeaderRunState& shared();
+    // A flag of its own (tests); the window's portals share the one above.
+    HeaderRunState();
     bool isGenerating() const { return m_on; }
     void setGenerating(bool on);
 
@@ -23,7 +27,6 @@ signals:
     void changed();
 
 private:
-    HeaderRunState();
     bool m_on = false;
 };
 
@@ -62,7 +65,15 @@ class AffiliateViewModel : public QObject {
     Q_PROPERTY(QString lastExportedKitFolder READ lastExportedKitFolder NOTIFY alertsChanged)
     Q_PROPERTY(QString logoSource READ logoSource CONSTANT)
 public:
+    // The services the portal uses, none of them owned.
+    struct Services {
+        HeaderRunState* run = nullptr;
+        AffiliateAIService* ai = nullptr;
+        // The process-wide instances, as the settings window's portal uses them.
+        static Services shared();
+    };
     explicit AffiliateViewModel(QObject* parent = nullptr);
+    AffiliateViewModel(const Services& services, QObject* parent);
     ~AffiliateViewModel() override;
 
     QString demoPersonaRaw() const;
@@ -74,7 +85,7 @@ public:
     QStringList screenshots() const { return m_screenshots; }
     QString selectedScreenshot() const { return m_selected; }
     void setSelectedScreenshot(const QString& path);
-    bool isGenerating() const { return HeaderRunState::shared().isGenerating(); }
+    bool isGenerating() const { return m_services.run->isGenerating(); }
     bool showCompletionAlert() const { return m_showCompletionAlert; }
     void setShowCompletionAlert(bool on);
     QString completionMessage() const { return m_completionMessage; }
@@ -131,6 +142,7 @@ signals:
     void confirmationSound();
 
 private:
+    Services m_services;
     QStringList m_screenshots;
     QString m_selected;
     bool m_showCompletionAlert = false;

@@ -22,7 +22,11 @@ constexpr double kPixelsPerPoint = 2;
 constexpr double kStep = 15;
 } // namespace
 
-HandCreatorModel::HandCreatorModel(QObject* parent) : QObject(parent) {}
+HandCreatorModel::Services HandCreatorModel::Services::shared() { return Services{&HandPackService::shared()}; }
+
+HandCreatorModel::HandCreatorModel(QObject* parent) : HandCreatorModel(Services::shared(), parent) {}
+
+HandCreatorModel::HandCreatorModel(const Services& services, QObject* parent) : QObject(parent), m_services(services) {}
 
 HandCreatorModel::~HandCreatorModel()
 {
@@ -53,7 +57,7 @@ void HandCreatorModel::open(const QString& editingHandId)
         resetState();
         return;
     }
-    const auto data = HandPackService::shared().loadEditorData(m_editingHandId);
+    const auto data = m_services.hands->loadEditorData(m_editingHandId);
     if (!data) {
         m_errorMessage = QStringLiteral("Could not load edit data for ID: ") + m_editingHandId +
                          QStringLiteral(". The source files might be missing.");
@@ -245,7 +249,7 @@ QString HandCreatorModel::saveHand()
     const QString id = m_editingHandId.isEmpty()
                            ? QStringLiteral("custom_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
                            : m_editingHandId;
-    HandPackService::shared().saveUserHand(finished, source, meta, id);
+    m_services.hands->saveUserHand(finished, source, meta, id);
     return id;
 }
 

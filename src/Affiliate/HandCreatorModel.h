@@ -9,6 +9,8 @@
 
 namespace kv {
 
+class HandPackService;
+
 // The hand creator's state: the photo, its cut-out, the placement over the
 // joystick model, the test mode with its simulated stick, and saving.
 class HandCreatorModel : public QObject {
@@ -32,7 +34,14 @@ class HandCreatorModel : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY processingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
 public:
+    // The services the creator uses, none of them owned.
+    struct Services {
+        HandPackService* hands = nullptr;
+        // The process-wide instances, as the affiliate tab's sheet uses them.
+        static Services shared();
+    };
     explicit HandCreatorModel(QObject* parent = nullptr);
+    HandCreatorModel(const Services& services, QObject* parent);
     ~HandCreatorModel() override;
 
     // Opens the creator for a new hand (empty id) or one of the user's own.
@@ -81,6 +90,7 @@ protected:
 private:
     void resetState();
 
+    Services m_services;
     QString m_editingHandId;
     QImage m_original;
     QImage m_processed;

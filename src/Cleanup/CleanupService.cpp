@@ -43,7 +43,11 @@ struct ScanInbox {
 
 } // namespace
 
-CleanupService::CleanupService(QObject* parent) : QObject(parent)
+CleanupService::Services CleanupService::Services::shared() { return Services{&SessionStatsService::shared()}; }
+
+CleanupService::CleanupService(QObject* parent) : CleanupService(Services::shared(), parent) {}
+
+CleanupService::CleanupService(const Services& services, QObject* parent) : QObject(parent), m_services(services)
 {
     m_disposals.setMaxThreadCount(1);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
@@ -245,7 +249,7 @@ void CleanupService::disposed(const CleanableItem& item, const QString& error, c
     m_deleting.remove(item.id);
     ++m_deletedCount;
     if (error.isEmpty()) {
-        SessionStatsService::shared().recordFileTrashed(item.size);
+        m_services.stats->recordFileTrashed(item.size);
         removeItem(item.id);
         m_deletesFreedSpace = true;
     } else if (failed) {
@@ -309,7 +313,7 @@ void CleanupService::cleanWithAdministrator(std::function<void(const QString&)> 
             for (const CleanableItem& item : items) {
                 if (!needsAdministrator(item))
                     continue;
-                SessionStatsService::shared().recordFileTrashed(item.size);
+                m_services.stats->recordFileTrashed(item.size);
                 removeItem(item.id);
             }
             NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);

@@ -16,6 +16,8 @@
 
 namespace kv {
 
+class SessionStatsService;
+
 // Owns the list of junk found on this computer: starts scans (the real junk
 // scanners, or the persona's candidates while demo data is shown), publishes
 // the list and the scan flags on the main thread, and moves chosen items to
@@ -38,7 +40,14 @@ class CleanupService : public QObject {
     Q_PROPERTY(int deletedCount READ deletedCount NOTIFY deletingChanged)
     Q_PROPERTY(int deleteTotal READ deleteTotal NOTIFY deletingChanged)
 public:
+    // The services a cleanup counts into, none of them owned.
+    struct Services {
+        SessionStatsService* stats = nullptr;
+        // The process-wide instances, as the window's service uses them.
+        static Services shared();
+    };
     explicit CleanupService(QObject* parent = nullptr);
+    CleanupService(const Services& services, QObject* parent);
     ~CleanupService() override;
 
     const QList<CleanableItem>& cleanableItems() const { return m_items; }
@@ -134,6 +143,7 @@ signals:
     void deletingChanged();
 
 private:
+    Services m_services;
     void setScanning(bool on);
     void setScanError(const std::optional<QString>& error);
     void setItems(QList<CleanableItem> items);

@@ -13,7 +13,9 @@ DriveManager& DriveManager::shared()
     return instance;
 }
 
-DriveManager::DriveManager()
+DriveManager::DriveManager() : DriveManager(MountWatcher::shared()) {}
+
+DriveManager::DriveManager(MountWatcher& mounts, QObject* parent) : QObject(parent), m_mounts(mounts)
 {
     startMonitoring();
     refreshDrives();
@@ -21,7 +23,7 @@ DriveManager::DriveManager()
 
 void DriveManager::startMonitoring()
 {
-    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &DriveManager::refreshDrives);
+    connect(&m_mounts, &MountWatcher::mountsChanged, this, &DriveManager::refreshDrives);
 }
 
 QStringList DriveManager::trackedDrives(const QList<MountedVolume>& volumes)

@@ -7,6 +7,8 @@
 
 namespace kv {
 
+class MountWatcher;
+
 // The mounted drives the user attached, kept current as drives come and go.
 // Published state changes on the main thread only.
 class DriveManager : public QObject {
@@ -19,8 +21,10 @@ public:
 
     // Created on first use with the current drives, then follows mounts.
     static DriveManager& shared();
-    // One of a test's own, beside the shared one the window uses.
+    // One of a test's own, beside the shared one the window uses, following
+    // the shared mount watcher or `mounts`.
     DriveManager();
+    explicit DriveManager(MountWatcher& mounts, QObject* parent = nullptr);
 
     QStringList connectedDrives() const { return m_connectedDrives; }
 
@@ -41,6 +45,7 @@ signals:
 private:
     void startMonitoring();
 
+    MountWatcher& m_mounts;
     QStringList m_connectedDrives;
 };
 

@@ -128,13 +128,22 @@ QVariant DriveCardsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> DriveCardsModel::roleNames() const { return {{Qt::UserRole, "drive"}}; }
 
-ExternalDrivesViewModel::ExternalDrivesViewModel(QObject* parent)
-    : QObject(parent), m_lister(&ExternalDrives::listAttachedDrives)
+ExternalDrivesViewModel::Services ExternalDrivesViewModel::Services::shared()
+{
+    return Services{&LinkService::shared(), &MountWatcher::shared()};
+}
+
+ExternalDrivesViewModel::ExternalDrivesViewModel(QObject* parent) : ExternalDrivesViewModel(Services::shared(), parent)
+{
+}
+
+ExternalDrivesViewModel::ExternalDrivesViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services), m_lister(&ExternalDrives::listAttachedDrives)
 {
     connect(this, &ExternalDrivesViewModel::drivesChanged, this, [this] { m_cards.setCards(drivesList()); });
-    setLinkService(&LinkService::shared());
+    connect(m_services.links, &LinkService::linkedFilesChanged, this, &ExternalDrivesViewModel::drivesChanged);
     // The list follows drives as they are mounted and unmounted.
-    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, [this] {
+    connect(m_services.mounts, &MountWatcher::mountsChanged, this, [this] {
         if (!DemoDataService::isDemoMode())
             refreshDrives();
     });
@@ -144,15 +153,6 @@ ExternalDrivesViewModel::ExternalDrivesViewModel(QObject* parent)
 }
 
 ExternalDrivesViewModel::~ExternalDrivesViewModel() = default;
-
-void ExternalDrivesViewModel::setLinkService(LinkService* service)
-{
-    disconnect(m_linkConnection);
-    m_linkService = service;
-    if (service)
-        m_linkConnection = connect(service, &LinkService::linkedFilesChanged, this, &ExternalDrivesViewModel::drivesChanged);
-    emit drivesChanged();
-}
 
 void ExternalDrivesViewModel::setScanning(bool on)
 {
@@ -216,8 +216,7 @@ void ExternalDrivesViewModel::toggleExpanded(const QString& driveId)
 
 QVariantMap ExternalDrivesViewModel::driveEntry(const DriveInfo& drive) const
 {
-    const QList<LinkedFile> linked =
-        m_linkService ? ExternalDrives::linkedFilesOn(drive, m_linkService->linkedFiles()) : QList<LinkedFile>();
+    const QList<LinkedFile> linked = ExternalDrives::linkedFilesOn(drive, m_services.links->linkedFiles());
     QVariantList shown;
     qint64 linkedTotal = 0;
     for (qsizetype i = 0; i < linked.size(); ++i) {

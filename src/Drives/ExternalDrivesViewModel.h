@@ -15,6 +15,7 @@
 namespace kv {
 
 class LinkService;
+class MountWatcher;
 
 // One drive of the External Drives screen.
 struct DriveInfo {
@@ -83,7 +84,16 @@ class ExternalDrivesViewModel : public QObject {
     Q_PROPERTY(int driveCount READ driveCount NOTIFY drivesChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
 public:
+    // The services the screen uses, none of them owned: the links its cards
+    // show and the mounts it follows.
+    struct Services {
+        LinkService* links = nullptr;
+        MountWatcher* mounts = nullptr;
+        // The process-wide instances, as the window's screen uses them.
+        static Services shared();
+    };
     explicit ExternalDrivesViewModel(QObject* parent = nullptr);
+    ExternalDrivesViewModel(const Services& services, QObject* parent);
     ~ExternalDrivesViewModel() override;
 
     // One map per card, in display order (see driveEntry()).
@@ -98,8 +108,6 @@ public:
     // Opens or closes a card's list of linked files.
     Q_INVOKABLE void toggleExpanded(const QString& driveId);
 
-    // The service whose links the cards show (the shared one by default).
-    void setLinkService(LinkService* service);
     // Replaces the real listing (tests).
     void setLister(std::function<QList<DriveInfo>()> lister) { m_lister = std::move(lister); }
 
@@ -118,8 +126,7 @@ private:
     bool m_isScanning = false;
     bool m_inFlight = false;
     bool m_again = false;
-    QPointer<LinkService> m_linkService;
-    QMetaObject::Connection m_linkConnection;
+    Services m_services;
     std::function<QList<DriveInfo>()> m_lister;
 };
 

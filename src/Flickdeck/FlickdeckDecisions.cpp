@@ -6,6 +6,7 @@
 #include "Files/TreeCopy.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Linking/LinkService.h"
+#include "Services/SessionStatsService.h"
 #include "Platform/Background.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
@@ -30,7 +31,8 @@ using Change = ReviewChanges;
 
 FlickdeckDecisions::Services FlickdeckDecisions::Services::shared()
 {
-    return {LinkService::shared(), DemoDataService::shared(), Settings::shared(), RavaVozuvService::shared()};
+    return {LinkService::shared(), DemoDataService::shared(), Settings::shared(), RavaVozuvService::shared(),
+            SessionStatsService::shared()};
 }
 
 FlickdeckDecisions::FlickdeckDecisions(const Services& services) : m_services(services)

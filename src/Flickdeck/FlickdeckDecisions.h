@@ -18,6 +18,7 @@ namespace kv {
 class DemoDataService;
 class LinkService;
 class RavaVozuvService;
+class SessionStatsService;
 class Settings;
 
 // Which file a decision left behind, so that an undo moves that file and no
@@ -197,12 +198,14 @@ class FlickdeckDecisions : public QObject {
 public:
     // What the decisions use of the rest of the application, handed in where
     // they are built: the application's engine gives the shared instances,
-    // a test may give a link service of its own.
+    // a test may give a link service and session figures of its own.
     struct Services {
         LinkService& links;
         DemoDataService& demo;
         Settings& settings;
         RavaVozuvService& hygiene;
+        // What a trashed card frees counts here.
+        SessionStatsService& stats;
         static Services shared();
     };
 

@@ -416,7 +416,7 @@ void FlickdeckService::apply(const ReviewChanges& changes)
         [this](const C::PushHistory& s) { pushHistory(s.item); },
         [this](const C::RemoveHistory& s) { removeHistory(s.fileId); },
         [this](const C::UpdateHistory& s) { updateHistory(s.fileId, s.pending, s.reclaimed); },
-        [](const C::RecordTrashed& s) { SessionStatsService::shared().recordFileTrashed(s.freed); },
+        [this](const C::RecordTrashed& s) { m_services.stats.recordFileTrashed(s.freed); },
         [](const C::DiskUsageChanged&) {
             NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
         },

@@ -7,7 +7,14 @@
 
 namespace kv {
 
-HandPackPickerModel::HandPackPickerModel(QObject* parent) : QObject(parent) {}
+HandPackPickerModel::Services HandPackPickerModel::Services::shared() { return Services{&HandPackService::shared()}; }
+
+HandPackPickerModel::HandPackPickerModel(QObject* parent) : HandPackPickerModel(Services::shared(), parent) {}
+
+HandPackPickerModel::HandPackPickerModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services)
+{
+}
 
 void HandPackPickerModel::setImportError(const QString& text)
 {
@@ -22,7 +29,7 @@ void HandPackPickerModel::importPack(const QString& file)
     if (file.isEmpty())
         return;
     const QString path = Paths::fromUrlOrPath(file);
-    const auto result = HandPackService::shared().importHandPack(path);
+    const auto result = m_services.hands->importHandPack(path);
     if (!result) {
         setImportError(QStringLiteral("Import failed: ") + result.error());
         return;

@@ -5,6 +5,8 @@
 
 namespace kv {
 
+class HandPackService;
+
 // The hand picker's import: a pack chosen in the file chooser is installed
 // and its first hand selected ("selectedHandId", which the section reads and
 // writes through Settings); a failure is kept as the section's red text.
@@ -12,7 +14,14 @@ class HandPackPickerModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString importError READ importError NOTIFY importErrorChanged)
 public:
+    // The services the picker uses, none of them owned.
+    struct Services {
+        HandPackService* hands = nullptr;
+        // The process-wide instances, as the settings' hand section uses them.
+        static Services shared();
+    };
     explicit HandPackPickerModel(QObject* parent = nullptr);
+    HandPackPickerModel(const Services& services, QObject* parent);
 
     QString importError() const { return m_importError; }
 
@@ -28,6 +37,7 @@ signals:
 
 private:
     void setImportError(const QString& text);
+    Services m_services;
     QString m_importError;
 };
 

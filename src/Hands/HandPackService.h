@@ -29,6 +29,9 @@ class HandPackService : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY installedHandsChanged)
 public:
     static HandPackService& shared();
+    // A store of its own over the data folder (tests); the window's screens
+    // share the one above.
+    HandPackService();
 
     const QList<HandAsset>& installedHands() const { return m_installedHands; }
     const QList<HandPack>& installedPacks() const { return m_installedPacks; }
@@ -95,7 +98,6 @@ signals:
     void installedPacksChanged();
 
 private:
-    HandPackService();
     QList<HandPack> loadUserPacks() const;
 
     QVariantList installedHandsForQml() const;

@@ -145,11 +145,12 @@ ContentCheck checkTextForKeywords(const QString& text, const QStringList& keywor
     return c;
 }
 
-ContentCheck checkContentForKeywordsSync(const QString& path, const QStringList& keywords, qsizetype maxChars)
+ContentCheck checkContentForKeywordsSync(TextCache& texts, const QString& path, const QStringList& keywords,
+                                         qsizetype maxChars)
 {
     if (!RavaVozuvLists::contentCheckExtensions().contains(FileKinds::extension(path)))
         return {};
-    const DocumentText d = TextCache::shared().text(path, maxChars);
+    const DocumentText d = texts.text(path, maxChars);
     if (!d.readable) {
         ContentCheck c;
         c.searched = true;
@@ -243,7 +244,7 @@ Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
             reasons.insert(k);
     // A folder has no text of its own; its files are results of their own.
     if (!item.isFolder)
-        out.content = checkContentForKeywordsSync(path, ctx.keywords, ctx.maxChars);
+        out.content = checkContentForKeywordsSync(*ctx.texts, path, ctx.keywords, ctx.maxChars);
     if (!out.content.matched.isEmpty()) {
         reasons.unite(out.content.matched);
         reasons.insert(RavaVozuvReasons::containsText);

@@ -3,6 +3,7 @@
 #include "Hygiene/ScatteredFile.h"
 #include "Search/DocumentText.h"
 #include "Search/MetadataQuery.h"
+#include "Search/TextCache.h"
 #include "Platform/Paths.h"
 
 #include <QHash>
@@ -54,8 +55,8 @@ struct ContentCheck {
 };
 // The keyword search over one text.
 ContentCheck checkTextForKeywords(const QString& text, const QStringList& keywords);
-// The same over a file's text, read through the text cache.
-ContentCheck checkContentForKeywordsSync(const QString& path, const QStringList& keywords,
+// The same over a file's text, read through `texts`.
+ContentCheck checkContentForKeywordsSync(TextCache& texts, const QString& path, const QStringList& keywords,
                                          qsizetype maxChars = kDocumentTextDefaultMaxChars);
 
 enum class ResultSource { spotlight, content };
@@ -74,6 +75,8 @@ struct ClassifyContext {
     QStringList applicationDataFolders = {Paths::dataHome(), Paths::configHome(), Paths::cacheHome(),
                                           Paths::stateHome()};
     qsizetype maxChars = kDocumentTextDefaultMaxChars;
+    // Where document texts are read through.
+    TextCache* texts = &TextCache::shared();
 };
 
 // Hands out one shared copy of each distinct reason set. Even a set of one

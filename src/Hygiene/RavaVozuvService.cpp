@@ -9,6 +9,7 @@
 #include "Format/NameText.h"
 #include "Platform/DebugLogger.h"
 #include "Search/MetadataQuery.h"
+#include "Search/TextCache.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
@@ -39,7 +40,12 @@ RavaVozuvService& RavaVozuvService::shared()
     return instance;
 }
 
-RavaVozuvService::RavaVozuvService() : m_lists(UserDefaults::standard())
+RavaVozuvService::Services RavaVozuvService::Services::shared() { return Services{&TextCache::shared()}; }
+
+RavaVozuvService::RavaVozuvService() : RavaVozuvService(Services::shared()) {}
+
+RavaVozuvService::RavaVozuvService(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services), m_lists(UserDefaults::standard())
 {
     // The lists' changes are published as this service's own.
     connect(&m_lists, &RavaVozuvKeywordLists::customKeywordsChanged, this, &RavaVozuvService::customKeywordsChanged);
@@ -328,7 +334,7 @@ void RavaVozuvService::startSpotlightQuery(const QSet<RavaVozuvCategory>& catego
         m_query->stopQuery();
         m_query->deleteLater();
     }
-    m_query = new MetadataQuery(this);
+    m_query = new MetadataQuery({m_services.texts}, this);
     log(QStringLiteral("Starting Main (Filename) Query..."));
     QList<MetadataPredicate> extTerms = extensionTerms(categories);
     if (allowedExtensions)
@@ -369,7 +375,7 @@ void RavaVozuvService::startContentQuery(const QSet<RavaVozuvCategory>& categori
         m_contentQuery->stopQuery();
         m_contentQuery->deleteLater();
     }
-    m_contentQuery = new MetadataQuery(this);
+    m_contentQuery = new MetadataQuery({m_services.texts}, this);
     log(QStringLiteral("Starting Content Query..."));
     QStringList keywords = m_activeScanKeywords;
     if (!overrideDefaults && keywords.isEmpty()) {
@@ -457,6 +463,7 @@ void RavaVozuvService::processResults(MetadataQuery* query, ResultSource source)
     ctx.vipExtensions = m_vipExtensions;
     ctx.source = source;
     ctx.maxChars = m_maxTextChars;
+    ctx.texts = m_services.texts;
 
     // The query's items are needed only for the classification.
     const QList<MetadataItem> items = query->takeResults();

@@ -17,6 +17,8 @@
 
 namespace kv {
 
+class TextCache;
+
 class MetadataQuery;
 
 using RavaVozuvResults = QHash<RavaVozuvCategory, QList<ScatteredFile>>;
@@ -55,9 +57,17 @@ public:
     enum class KeywordType { general, crypto };
     Q_ENUM(KeywordType)
 
+    // The services a search reads through, none of them owned.
+    struct Services {
+        // Where the documents' texts are kept between scans.
+        TextCache* texts = nullptr;
+        // The process-wide instances, as the application's engine uses them.
+        static Services shared();
+    };
     static RavaVozuvService& shared();
     // One of a test's own, beside the shared one the window uses.
     RavaVozuvService();
+    explicit RavaVozuvService(const Services& services, QObject* parent = nullptr);
     ~RavaVozuvService() override;
 
     // Keys of the user defaults.
@@ -163,6 +173,7 @@ private:
     void clearMerges();
     void logUnreadable(const QList<QPair<QString, QString>>& unreadable, const QStringList& truncated);
 
+    Services m_services;
     RavaVozuvKeywordLists m_lists;
     RavaVozuvResults m_foundFiles;
     bool m_isScanning = false;

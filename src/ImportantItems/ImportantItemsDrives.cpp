@@ -4,7 +4,10 @@
 
 namespace kv {
 
-ImportantItemsDrives::ImportantItemsDrives(QObject* parent) : QObject(parent), m_driveSource(&DriveDiscovery::discover)
+ImportantItemsDrives::ImportantItemsDrives(QObject* parent) : ImportantItemsDrives(MountWatcher::shared(), parent) {}
+
+ImportantItemsDrives::ImportantItemsDrives(MountWatcher& mounts, QObject* parent)
+    : QObject(parent), m_mounts(mounts), m_driveSource(&DriveDiscovery::discover)
 {
 }
 
@@ -39,7 +42,7 @@ void ImportantItemsDrives::watch()
     if (m_watching)
         return;
     m_watching = true;
-    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &ImportantItemsDrives::discoverDrives);
+    connect(&m_mounts, &MountWatcher::mountsChanged, this, &ImportantItemsDrives::discoverDrives);
 }
 
 void ImportantItemsDrives::discoverDrives()

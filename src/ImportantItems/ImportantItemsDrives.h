@@ -11,13 +11,17 @@
 
 namespace kv {
 
+class MountWatcher;
+
 // The drives the important-items finder offers as chips, and which of them
 // a scan searches: the first one offered until the user picks.
 class ImportantItemsDrives : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList availableDrives READ availableDriveList NOTIFY drivesChanged)
 public:
+    // Following the shared mount watcher, or `mounts` (the screen's own).
     explicit ImportantItemsDrives(QObject* parent = nullptr);
+    ImportantItemsDrives(MountWatcher& mounts, QObject* parent);
 
     // Where the drives come from; the mounted volumes unless replaced.
     void setDriveSource(std::function<QList<FinderDrive>()> source) { m_driveSource = std::move(source); }
@@ -39,6 +43,7 @@ signals:
     void drivesChanged();
 
 private:
+    MountWatcher& m_mounts;
     std::function<QList<FinderDrive>()> m_driveSource;
     QList<FinderDrive> m_drives;
     QSet<QString> m_selectedDrives;

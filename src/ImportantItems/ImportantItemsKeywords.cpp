@@ -7,12 +7,6 @@
 
 namespace kv {
 
-namespace {
-
-RavaVozuvService& finderEngine() { return RavaVozuvService::shared(); }
-
-} // namespace
-
 // ---- the list ------------------------------------------------------------------------------------
 
 int KeywordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -73,9 +67,14 @@ void KeywordListModel::update(const QList<Row>& rows)
 
 // ---- the sheet -----------------------------------------------------------------------------------
 
-ImportantItemsKeywords::ImportantItemsKeywords(QObject* parent) : QObject(parent)
+ImportantItemsKeywords::ImportantItemsKeywords(QObject* parent) : ImportantItemsKeywords(RavaVozuvService::shared(), parent)
 {
-    RavaVozuvService& svc = finderEngine();
+}
+
+ImportantItemsKeywords::ImportantItemsKeywords(RavaVozuvService& finder, QObject* parent)
+    : QObject(parent), m_finder(finder)
+{
+    RavaVozuvService& svc = m_finder;
     for (auto signal : {&RavaVozuvService::customKeywordsChanged, &RavaVozuvService::customCryptoKeywordsChanged,
                         &RavaVozuvService::blacklistedKeywordsChanged})
         connect(&svc, signal, this, [this] { m_list.update(displayedRows()); });
@@ -120,7 +119,7 @@ void ImportantItemsKeywords::setKeywordToDelete(const QString& keyword)
 
 QStringList ImportantItemsKeywords::keywordsForDisplay() const
 {
-    RavaVozuvService& svc = finderEngine();
+    RavaVozuvService& svc = m_finder;
     return Finder::keywordsOfKind(m_newKeywordCrypto, m_newKeywordCrypto ? svc.customCryptoKeywords() : svc.customKeywords(),
                                   svc.blacklistedKeywords());
 }
@@ -141,7 +140,7 @@ void ImportantItemsKeywords::addKeyword()
     const QString trimmed = m_newKeyword.trimmed();
     if (trimmed.isEmpty())
         return;
-    RavaVozuvService& svc = finderEngine();
+    RavaVozuvService& svc = m_finder;
     // The exact name of a hidden built-in keyword shows it again.
     if (svc.blacklistedKeywords().contains(trimmed))
         svc.removeBlacklistedKeyword(trimmed);
@@ -155,7 +154,7 @@ void ImportantItemsKeywords::deleteKeyword(const QString& keyword)
 {
     if (keyword.isEmpty())
         return;
-    RavaVozuvService& svc = finderEngine();
+    RavaVozuvService& svc = m_finder;
     if (svc.customKeywords().contains(keyword)) {
         QStringList list = svc.customKeywords();
         list.removeAll(keyword);

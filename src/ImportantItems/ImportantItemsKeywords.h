@@ -7,6 +7,8 @@
 
 namespace kv {
 
+class RavaVozuvService;
+
 // The keyword manager's list: one row per keyword shown, with its mark.
 // A change moves only the rows that came or went, so the list keeps its
 // scroll place while keywords are added and deleted.
@@ -49,7 +51,9 @@ class ImportantItemsKeywords : public QObject {
     Q_PROPERTY(QString keywordToDelete READ keywordToDelete WRITE setKeywordToDelete NOTIFY keywordToDeleteChanged)
     Q_PROPERTY(kv::KeywordListModel* keywordList READ keywordList CONSTANT)
 public:
+    // Over the shared engine's lists, or `finder`'s (the screen's own).
     explicit ImportantItemsKeywords(QObject* parent = nullptr);
+    ImportantItemsKeywords(RavaVozuvService& finder, QObject* parent);
 
     bool showingKeywordManager() const { return m_showingKeywordManager; }
     void setShowingKeywordManager(bool on);
@@ -80,6 +84,8 @@ signals:
 
 private:
     QList<KeywordListModel::Row> displayedRows() const;
+
+    RavaVozuvService& m_finder;
 
     bool m_showingKeywordManager = false;
     QString m_newKeyword;

@@ -2,6 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Hygiene/RavaVozuvService.h"
+#include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Settings.h"
 #include "Platform/Paths.h"
@@ -10,8 +11,6 @@
 namespace kv {
 
 namespace {
-
-RavaVozuvService& engine() { return RavaVozuvService::shared(); }
 
 QSet<QString> setOf(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
 
@@ -22,15 +21,25 @@ QVariant optionalDate(const std::optional<QDateTime>& d) { return d ? QVariant(*
 
 // ---- the screen ------------------------------------------------------------------------------
 
-ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent)
+ImportantItemsViewModel::Services ImportantItemsViewModel::Services::shared()
+{
+    return Services{&RavaVozuvService::shared(), &MountWatcher::shared()};
+}
+
+ImportantItemsViewModel::ImportantItemsViewModel(QObject* parent) : ImportantItemsViewModel(Services::shared(), parent)
+{
+}
+
+ImportantItemsViewModel::ImportantItemsViewModel(const Services& services, QObject* parent)
     : QObject(parent),
+      m_services(services),
       m_activeDeveloperExtensions(setOf(Finder::developerExtensions())),
       m_vault(this),
-      m_keywordManager(this),
-      m_drives(this),
+      m_keywordManager(*services.finder, this),
+      m_drives(*services.mounts, this),
       m_results(this),
-      m_scanStarter([](const ScanRequest& r) {
-          engine().scanForImportantItems(r.keywords, r.includeContent, allRavaVozuvCategorySet(), r.drives,
+      m_scanStarter([finder = services.finder](const ScanRequest& r) {
+          finder->scanForImportantItems(r.keywords, r.includeContent, allRavaVozuvCategorySet(), r.drives,
                                          r.allowedExtensions, r.overrideDefaults);
       }),
       m_now(&QDateTime::currentDateTime)

@@ -17,6 +17,9 @@
 
 namespace kv {
 
+class MountWatcher;
+class RavaVozuvService;
+
 // State and actions of the important-items finder screen (ImportantItemsView):
 // the watch keywords and crypto mode, the search text with its delayed scan,
 // category and age choices, and the selected file. Its parts have objects of
@@ -67,7 +70,16 @@ public:
         bool overrideDefaults = false;
     };
 
+    // The services the screen uses, none of them owned: the engine whose
+    // scans and keyword lists it shows, and the mounts its drive chips follow.
+    struct Services {
+        RavaVozuvService* finder = nullptr;
+        MountWatcher* mounts = nullptr;
+        // The process-wide instances, as the window's screen uses them.
+        static Services shared();
+    };
     explicit ImportantItemsViewModel(QObject* parent = nullptr);
+    ImportantItemsViewModel(const Services& services, QObject* parent);
     ~ImportantItemsViewModel() override;
 
     // ---- seams for tests ----
@@ -175,6 +187,8 @@ signals:
     void isScanningChanged();
 
 private:
+    Services m_services;
+    RavaVozuvService& engine() const { return *m_services.finder; }
     void initializeSelectedKeywords();
     QStringList orderedSelectedKeywords() const;
     void setSelectedKeywords(const QSet<QString>& keywords);

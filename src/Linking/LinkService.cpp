@@ -53,7 +53,12 @@ LinkService& LinkService::shared()
     return instance;
 }
 
-LinkService::LinkService(QObject* parent) : QObject(parent), m_ops(defaultFileOps())
+LinkService::Services LinkService::Services::shared() { return Services{&SessionStatsService::shared()}; }
+
+LinkService::LinkService(QObject* parent) : LinkService(Services::shared(), parent) {}
+
+LinkService::LinkService(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services), m_ops(defaultFileOps())
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(-1);
@@ -261,7 +266,7 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, c
                 m_store.rowAdded(outcome.row, outcome.record);
                 appendRow(outcome.row);
                 if (outcome.countMove)
-                    SessionStatsService::shared().recordFileMoved(outcome.row.fileSize, outcome.freesSpace);
+                    m_services.stats->recordFileMoved(outcome.row.fileSize, outcome.freesSpace);
             }
             if (done && (!hasContext || ctx))
                 done(result);

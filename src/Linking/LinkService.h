@@ -11,6 +11,10 @@
 #include <QSet>
 #include <atomic>
 #include <functional>
+
+namespace kv {
+class SessionStatsService;
+}
 #include <memory>
 #include <optional>
 
@@ -42,10 +46,17 @@ public:
     static inline const QString& evacuationLinkName = LinkWork::evacuationLinkName;
     static inline const QString& backupSuffix = LinkWork::backupSuffix;
 
+    // The services a link service counts into, none of them owned.
+    struct Services {
+        SessionStatsService* stats = nullptr;
+        // The process-wide instances, as the application's service uses them.
+        static Services shared();
+    };
     // The process-wide instance; its first use loads the registry.
     static LinkService& shared();
     // Separate instances serve tests; they load the registry at creation too.
     explicit LinkService(QObject* parent = nullptr);
+    LinkService(const Services& services, QObject* parent);
     ~LinkService() override;
 
     const QList<LinkedFile>& linkedFiles() const { return m_rows; }
@@ -192,6 +203,7 @@ signals:
     void registrySaveFinished(bool ok);
 
 private:
+    Services m_services;
     void setLinkedFiles(QList<LinkedFile> rows);
     QList<LinkedFile> demoRows() const;
     void appendRow(const LinkedFile& row);

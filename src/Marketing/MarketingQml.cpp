@@ -28,11 +28,18 @@
 
 namespace kv {
 
+MarketingTools::Services MarketingTools::Services::shared()
+{
+    return Services{&ScreenshotService::shared(), &MarketingRun::shared()};
+}
+
 MarketingTools& MarketingTools::shared()
 {
-    static MarketingTools instance;
+    static MarketingTools instance(Services::shared());
     return instance;
 }
+
+MarketingTools::MarketingTools(const Services& services, QObject* parent) : QObject(parent), m_services(services) {}
 
 double MarketingTools::fitScale(double iw, double ih, double aw, double ah) const
 {
@@ -92,7 +99,7 @@ void MarketingTools::postTrigger() const
     NotificationCenter::defaultCenter().post(Notifications::triggerMarketingScreenshots);
 }
 
-bool MarketingTools::startRun(QObject* navigator) const { return MarketingRun::shared().start(navigator); }
+bool MarketingTools::startRun(QObject* navigator) const { return m_services.run->start(navigator); }
 
 void MarketingTools::exportAll(const QString& destination, const QStringList& formats)
 {
@@ -100,7 +107,7 @@ void MarketingTools::exportAll(const QString& destination, const QStringList& fo
     for (const QString& raw : formats)
         if (auto f = ScreenshotService::exportFormat(raw))
             list << *f;
-    ScreenshotService& s = ScreenshotService::shared();
+    ScreenshotService& s = *m_services.screenshots;
     s.exportAllToFolder(destination, list, s.sessionGeneratedFilenames(), [this, destination](const auto& c) {
         QString message = QStringLiteral("Found %1 source files.\nExported %2 of %3 generated files to:\n%4")
                               .arg(c.found)

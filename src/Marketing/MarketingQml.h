@@ -7,13 +7,24 @@
 
 namespace kv {
 
+class MarketingRun;
+class ScreenshotService;
+
 // Small services of the marketing views: zoom steps, file names, copies,
 // the export of the captures, starting the scripted run.
 class MarketingTools : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList exportFormats READ exportFormatNames CONSTANT)
 public:
+    // The services the tools reach, none of them owned.
+    struct Services {
+        ScreenshotService* screenshots = nullptr;
+        MarketingRun* run = nullptr;
+        // The process-wide instances, as the views' singleton uses them.
+        static Services shared();
+    };
     static MarketingTools& shared();
+    explicit MarketingTools(const Services& services, QObject* parent = nullptr);
 
     Q_INVOKABLE double fitScale(double imageWidth, double imageHeight, double areaWidth, double areaHeight) const;
     Q_INVOKABLE double zoomIn(double scale) const;
@@ -38,7 +49,7 @@ signals:
     void exportFinished(const QString& message);
 
 private:
-    MarketingTools() = default;
+    Services m_services;
 };
 
 

@@ -25,11 +25,17 @@ namespace kv {
 
 namespace {
 const QString& kSetupKey = SettingsKeys::hasCompletedSetup;
-
-// The swipe game's victory switch, reached by name so the run does not
-// depend on how the game's engine declares it.
-void setVictory(bool on) { FlickdeckService::shared().setProperty("demoForceVictory", on); }
 } // namespace
+
+// Reached by name so the run does not depend on how the game's engine
+// declares it.
+void MarketingRun::setVictory(bool on) { m_services.review->setProperty("demoForceVictory", on); }
+
+MarketingRun::Services MarketingRun::Services::shared()
+{
+    return Services{&ScreenshotService::shared(), &FlickdeckService::shared(), &SessionStatsService::shared(),
+                    &RavaVozuvService::shared()};
+}
 
 MarketingRun& MarketingRun::shared()
 {
@@ -37,7 +43,9 @@ MarketingRun& MarketingRun::shared()
     return instance;
 }
 
-MarketingRun::MarketingRun(QObject* parent) : QObject(parent)
+MarketingRun::MarketingRun(QObject* parent) : MarketingRun(Services::shared(), parent) {}
+
+MarketingRun::MarketingRun(const Services& services, QObject* parent) : QObject(parent), m_services(services)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &MarketingRun::next);
@@ -100,7 +108,7 @@ void MarketingRun::capture(const QString& name, const QString& feature, std::fun
     auto* awaiting = new QObject(this);
     m_awaitingPicture = awaiting;
     QPointer<QObject> guard(awaiting);
-    ScreenshotService::shared().captureAndSave(m_rowWindow, name, feature, {}, [this, guard, then] {
+    m_services.screenshots->captureAndSave(m_rowWindow, name, feature, {}, [this, guard, then] {
         if (!guard)
             return; // the run ended meanwhile
         delete guard.data();
@@ -131,11 +139,11 @@ bool MarketingRun::start(QObject* navigator)
     m_saved.marketingMode = DemoBadge::isMarketingMode();
     // The pictures are for publishing: the user's own review and session
     // figures stay out of them until the run has ended.
-    FlickdeckService::shared().holdSessionAside();
-    SessionStatsService::shared().setWithheld(true);
-    buildSteps(ScreenshotService::shared().targets());
+    m_services.review->holdSessionAside();
+    m_services.stats->setWithheld(true);
+    buildSteps(m_services.screenshots->targets());
     m_index = 0;
-    ScreenshotService::shared().setGenerating(true);
+    m_services.screenshots->setGenerating(true);
     emit isRunningChanged();
     emit progressChanged();
     next();
@@ -176,7 +184,7 @@ void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
         // a picture of this run must not be taken there with them.
         auto* awaiting = new QObject(this);
         m_awaitingPicture = awaiting;
-        ScreenshotService::shared().clearOldScreenshots([this, guard = QPointer<QObject>(awaiting)](int) {
+        m_services.screenshots->clearOldScreenshots([this, guard = QPointer<QObject>(awaiting)](int) {
             if (!guard)
                 return;   // the run ended meanwhile
             delete guard.data();
@@ -220,11 +228,11 @@ void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
             int w = 2000;
             if (action == QLatin1String("flickdeck_victory") || action == QLatin1String("farsift_scan"))
                 w = 3000;
-            add(0, [action] {
+            add(0, [this, action] {
                 if (action == QLatin1String("flickdeck_victory"))
                     setVictory(true);
                 else if (action == QLatin1String("farsift_scan"))
-                    RavaVozuvService::shared().scanForImportantItems(
+                    m_services.finder->scanForImportantItems(
                         {QStringLiteral("resume"), QStringLiteral("passport")}, false, allRavaVozuvCategorySet());
                 else if (action == QLatin1String("farsift_preview"))
                     NotificationCenter::defaultCenter().post(Notifications::triggerPreviewMatch);
@@ -286,8 +294,8 @@ void MarketingRun::finish()
         NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
     }
     // After the demo switch, whose change empties the review.
-    FlickdeckService::shared().bringSessionBack();
-    SessionStatsService::shared().setWithheld(false);
+    m_services.review->bringSessionBack();
+    m_services.stats->setWithheld(false);
     if (m_saved.selectedTab.isValid())
         setNavigator("selectedTab", m_saved.selectedTab);
 
@@ -307,7 +315,7 @@ void MarketingRun::finish()
         m_running = false;
         m_finishing = false;
         m_rowWindow = nullptr;
-        ScreenshotService::shared().setGenerating(false);
+        m_services.screenshots->setGenerating(false);
         emit isRunningChanged();
         emit finished(m_cancelled);
         if (!m_cancelled)
@@ -317,7 +325,7 @@ void MarketingRun::finish()
     // The gallery reads the folder on "ScreenshotsCompleted": every file
     // must be written by then.
     QTimer::singleShot(int(500 * m_waitScale), this, [this, done] {
-        ScreenshotService& s = ScreenshotService::shared();
+        ScreenshotService& s = *m_services.screenshots;
         if (s.pendingWrites() == 0) {
             done();
             return;

@@ -12,6 +12,11 @@ class QQuickWindow;
 
 namespace kv {
 
+class FlickdeckService;
+class RavaVozuvService;
+class ScreenshotService;
+class SessionStatsService;
+
 // The scripted marketing run: closes the settings sheet, clears the old
 // captures, switches to demo data and walks the enabled screens of the
 // screen list, each reached through the root view's tab (or the setup
@@ -28,14 +33,26 @@ class MarketingRun : public QObject {
     Q_PROPERTY(QString currentScreen READ currentScreen NOTIFY progressChanged)
     Q_PROPERTY(int captured READ captured NOTIFY progressChanged)
 public:
+    // The services a run drives, none of them owned: the screen list and
+    // the captures, the swipe review and the session figures it sets aside,
+    // and the finder's search it starts for the results picture.
+    struct Services {
+        ScreenshotService* screenshots = nullptr;
+        FlickdeckService* review = nullptr;
+        SessionStatsService* stats = nullptr;
+        RavaVozuvService* finder = nullptr;
+        // The process-wide instances, as the window's run uses them.
+        static Services shared();
+    };
     static MarketingRun& shared();
     explicit MarketingRun(QObject* parent = nullptr);
+    MarketingRun(const Services& services, QObject* parent);
 
     bool isRunning() const { return m_running; }
     QString currentScreen() const { return m_current; }
     int captured() const { return m_captured; }
 
-    // Starts a run over ScreenshotService::shared().targets(), driving
+    // Starts a run over the screenshot service's targets(), driving
     // `navigator` (the root view: "selectedTab", "showSettings"). A second
     // start during a run is ignored; gives whether a run started.
     Q_INVOKABLE bool start(QObject* navigator);
@@ -73,6 +90,10 @@ private:
     void capture(const QString& name, const QString& feature, std::function<void()> then = {});
     QQuickWindow* chooseWindow() const;
     void setNavigator(const char* property, const QVariant& value);
+    // The swipe game's victory switch.
+    void setVictory(bool on);
+
+    Services m_services;
 
     bool m_running = false;
     bool m_finishing = false;

@@ -20,8 +20,9 @@
 
 namespace kv {
 
-PrivacyKitCapture::PrivacyKitCapture(const PrivacyScreenshotConfig& config, PrivacyKitEdit& edit, QObject* parent)
-    : QObject(parent), m_config(config), m_edit(edit)
+PrivacyKitCapture::PrivacyKitCapture(const PrivacyScreenshotConfig& config, PrivacyKitEdit& edit,
+                                 ScreenshotService& screenshots, QObject* parent)
+    : QObject(parent), m_config(config), m_edit(edit), m_screenshots(screenshots)
 {
 }
 
@@ -141,7 +142,7 @@ void PrivacyKitCapture::performWindowCapture(QQuickWindow* window)
     // Through the one window capture of the application: open tooltips
     // close first, and captures never overlap.
     QPointer<PrivacyKitCapture> self(this);
-    ScreenshotService::shared().grabWindow(window, {}, [self](const QImage& image) {
+    m_screenshots.grabWindow(window, {}, [self](const QImage& image) {
         if (!self)
             return;
         if (!image.isNull())

@@ -9,6 +9,7 @@ class QQuickWindow;
 namespace kv {
 
 class PrivacyKitEdit;
+class ScreenshotService;
 
 // Takes the picture the privacy screenshot kit edits: the application's
 // window or an area of the screen. A first capture waits behind the privacy
@@ -21,8 +22,10 @@ class PrivacyKitCapture : public QObject {
 public:
     enum class CaptureType { window, selection };
 
-    // `config` and `edit` outlive the capture (the kit owns all three).
-    PrivacyKitCapture(const PrivacyScreenshotConfig& config, PrivacyKitEdit& edit, QObject* parent = nullptr);
+    // `config` and `edit` outlive the capture (the kit owns all three); the
+    // window captures, notices and reveals go through `screenshots`.
+    PrivacyKitCapture(const PrivacyScreenshotConfig& config, PrivacyKitEdit& edit, ScreenshotService& screenshots,
+                    QObject* parent = nullptr);
 
     bool isCapturing() const { return m_capturing; }
     bool showPrivacyNotice() const { return m_showNotice; }
@@ -59,6 +62,7 @@ private:
 
     const PrivacyScreenshotConfig& m_config;
     PrivacyKitEdit& m_edit;
+    ScreenshotService& m_screenshots;
     bool m_capturing = false;
     bool m_showNotice = false;
     CaptureType m_pending = CaptureType::window;

@@ -20,8 +20,9 @@ namespace kv {
 
 // Rendering the edit and handing it over: saved files and the clipboard.
 
-PrivacyKitExport::PrivacyKitExport(const PrivacyScreenshotConfig& config, const PrivacyKitEdit& edit, QObject* parent)
-    : QObject(parent), m_config(config), m_edit(edit)
+PrivacyKitExport::PrivacyKitExport(const PrivacyScreenshotConfig& config, const PrivacyKitEdit& edit,
+                                 ScreenshotService& screenshots, QObject* parent)
+    : QObject(parent), m_config(config), m_edit(edit), m_screenshots(screenshots)
 {
 }
 
@@ -117,11 +118,11 @@ QString PrivacyKitExport::saveToDesktop()
                          : Result<QString, QString>::failure(webp.error());
     if (!webpPath) {
         Console::line(QStringLiteral("❌ WebP not saved: ") + webpPath.error());
-        ScreenshotService::shared().showNotice(
+        m_screenshots.showNotice(
             QStringLiteral("The screenshot was saved as \u201c%1\u201d, but its WebP copy was not: %2")
                 .arg(QFileInfo(pngPath.value()).fileName(), webpPath.error()));
     }
-    ScreenshotService::shared().revealCapture(pngPath.value());
+    m_screenshots.revealCapture(pngPath.value());
     emit delivered();
     return pngPath.value();
 }

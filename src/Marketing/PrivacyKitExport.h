@@ -11,6 +11,7 @@
 namespace kv {
 
 class PrivacyKitEdit;
+class ScreenshotService;
 
 // Renders the privacy screenshot kit's edit and hands it over: files on the
 // Desktop or the clipboard. Keeps the output choices and what the editor
@@ -22,8 +23,10 @@ class PrivacyKitExport : public QObject {
     Q_PROPERTY(bool includeBorder READ includeBorder WRITE setIncludeBorder NOTIFY includeBorderChanged)
     Q_PROPERTY(QString editorMessage READ editorMessage NOTIFY editorMessageChanged)
 public:
-    // `config` and `edit` outlive the export (the kit owns all three).
-    PrivacyKitExport(const PrivacyScreenshotConfig& config, const PrivacyKitEdit& edit, QObject* parent = nullptr);
+    // `config` and `edit` outlive the export (the kit owns all three); the
+    // window captures, notices and reveals go through `screenshots`.
+    PrivacyKitExport(const PrivacyScreenshotConfig& config, const PrivacyKitEdit& edit, ScreenshotService& screenshots,
+                    QObject* parent = nullptr);
 
     ExportResolution exportResolution() const { return m_resolution; }
     void setExportResolution(ExportResolution r);
@@ -65,6 +68,7 @@ signals:
 private:
     const PrivacyScreenshotConfig& m_config;
     const PrivacyKitEdit& m_edit;
+    ScreenshotService& m_screenshots;
     ExportResolution m_resolution = ExportResolution::fullHD1080p;
     bool m_includeBorder = true;
     QString m_editorMessage;

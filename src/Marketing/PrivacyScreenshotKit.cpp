@@ -1,5 +1,6 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 
+#include "Marketing/ScreenshotService.h"
 #include "Models/Screens.h"
 #include "Platform/SettingsKeys.h"
 #include "Platform/UserDefaults.h"
@@ -12,8 +13,16 @@ PrivacyScreenshotKit& PrivacyScreenshotKit::shared()
     return instance;
 }
 
-PrivacyScreenshotKit::PrivacyScreenshotKit(QObject* parent)
-    : QObject(parent), m_edit(this), m_capture(m_config, m_edit, this), m_export(m_config, m_edit, this)
+PrivacyScreenshotKit::Services PrivacyScreenshotKit::Services::shared() { return Services{&ScreenshotService::shared()}; }
+
+PrivacyScreenshotKit::PrivacyScreenshotKit(QObject* parent) : PrivacyScreenshotKit(Services::shared(), parent) {}
+
+PrivacyScreenshotKit::PrivacyScreenshotKit(const Services& services, QObject* parent)
+    : QObject(parent),
+      m_services(services),
+      m_edit(this),
+      m_capture(m_config, m_edit, *services.screenshots, this),
+      m_export(m_config, m_edit, *services.screenshots, this)
 {
     connect(&m_capture, &PrivacyKitCapture::captured, this, [this] { setEditorOpen(true); });
     connect(&m_export, &PrivacyKitExport::delivered, this, &PrivacyScreenshotKit::cleanup);

@@ -14,6 +14,8 @@
 
 namespace kv {
 
+class ScreenshotService;
+
 // The privacy screenshot kit: captures the application's window or an area
 // of the screen, keeps the redactions and annotations laid over it, renders,
 // saves and copies the result. One instance; used on the main thread.
@@ -43,8 +45,15 @@ public:
     using CaptureType = PrivacyKitCapture::CaptureType;
     using LegendSide = PrivacyKitEdit::LegendSide;
 
+    // The services the kit uses, none of them owned.
+    struct Services {
+        ScreenshotService* screenshots = nullptr;
+        // The process-wide instances, as the window's kit uses them.
+        static Services shared();
+    };
     static PrivacyScreenshotKit& shared();
     explicit PrivacyScreenshotKit(QObject* parent = nullptr);
+    PrivacyScreenshotKit(const Services& services, QObject* parent);
 
     PrivacyKitEdit& edit() { return m_edit; }
     const PrivacyKitEdit& edit() const { return m_edit; }
@@ -54,6 +63,8 @@ public:
     const PrivacyKitExport& exporter() const { return m_export; }
 
     const PrivacyScreenshotConfig& config() const { return m_config; }
+    // Where captures are taken and saved captures are shown.
+    ScreenshotService& screenshots() const { return *m_services.screenshots; }
     bool isEditorOpen() const { return m_editorOpen; }
     void setEditorOpen(bool on);
     bool isEnabled() const { return m_enabled; }
@@ -117,6 +128,7 @@ private:
     PrivacyKitExport* exporterForQml() { return &m_export; }
     void cleanup();
 
+    Services m_services;
     PrivacyScreenshotConfig m_config;
     PrivacyKitEdit m_edit;
     PrivacyKitCapture m_capture;

@@ -471,7 +471,7 @@ QString ScreenshotEditorModel::exportSmartAsset()
         return fail(path.error());
     m_kit.exporter().clearEditorMessage();
     SystemSound::play(QStringLiteral("Tink"));
-    ScreenshotService::shared().revealCapture(path.value());
+    m_kit.screenshots().revealCapture(path.value());
     return path.value();
 }
 

@@ -64,6 +64,9 @@ public:
     };
 
     static ScreenshotService& shared();
+    // A service of its own (tests); the window, its capture buttons and the
+    // scripted run share the one above.
+    ScreenshotService();
 
     bool isGenerating() const { return m_generating; }
     void setGenerating(bool on);
@@ -164,7 +167,6 @@ signals:
     void currentScreenSaved(const QString& path);
 
 private:
-    ScreenshotService();
     void record(const QString& name);
     void fail(const QString& message);
     void setGrabbing(bool on);

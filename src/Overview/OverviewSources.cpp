@@ -15,11 +15,17 @@ OverviewSources& OverviewSources::shared()
     return instance;
 }
 
-OverviewSources::OverviewSources()
+OverviewSources::Services OverviewSources::Services::shared()
 {
-    connect(&LinkService::shared(), &LinkService::linkedFilesChanged, this, &OverviewSources::linksChanged);
-    connect(&SystemSpecsService::shared(), &SystemSpecsService::startupDiskChanged, this,
-            &OverviewSources::startupDiskChanged);
+    return Services{&LinkService::shared(), &SystemSpecsService::shared()};
+}
+
+OverviewSources::OverviewSources() : OverviewSources(Services::shared()) {}
+
+OverviewSources::OverviewSources(const Services& services, QObject* parent) : QObject(parent), m_services(services)
+{
+    connect(m_services.links, &LinkService::linkedFilesChanged, this, &OverviewSources::linksChanged);
+    connect(m_services.specs, &SystemSpecsService::startupDiskChanged, this, &OverviewSources::startupDiskChanged);
 }
 
 Dashboard::LinkRow OverviewSources::linkRowOf(const LinkedFile& f)
@@ -32,7 +38,7 @@ OverviewSources::LinkFacts OverviewSources::linkFacts() const
     if (m_linkFacts)
         return m_linkFacts();
     // Read afresh each time: the health of a link can change at any moment.
-    const LinkService& links = LinkService::shared();
+    const LinkService& links = *m_services.links;
     LinkFacts facts;
     for (const LinkedFile& f : links.linkedFiles())
         facts.rows << linkRowOf(f);
@@ -50,7 +56,7 @@ QString OverviewSources::startupDisk() const
         if (!name.isEmpty())
             return name;
     }
-    return SystemSpecsService::shared().startupDisk();
+    return m_services.specs->startupDisk();
 }
 
 void OverviewSources::setLinkFactsReader(std::function<LinkFacts()> reader)

@@ -8,10 +8,14 @@
 
 namespace kv {
 
+class LinkService;
+class SystemSpecsService;
+
 // What the overview screens read from services that live in other folders:
 // the link registry (for the dashboard's link card) and the startup disk's
-// name. By default the links come from LinkService and the name from the
-// hardware facts; tests may set other readers.
+// name. By default the links come from the link service and the name from
+// the hardware facts it is given; tests may give their own or set other
+// readers.
 class OverviewSources : public QObject {
     Q_OBJECT
 public:
@@ -20,9 +24,17 @@ public:
         bool allHealthy = true;   // the health check found no broken row
     };
 
+    // The services read, none of them owned.
+    struct Services {
+        LinkService* links = nullptr;
+        SystemSpecsService* specs = nullptr;
+        // The process-wide instances, as the window's overview uses them.
+        static Services shared();
+    };
     static OverviewSources& shared();
     // One of a test's own, beside the shared one the window uses.
     OverviewSources();
+    explicit OverviewSources(const Services& services, QObject* parent = nullptr);
 
     LinkFacts linkFacts() const;
     // One registry row as the link card counts it.
@@ -37,6 +49,7 @@ signals:
     void startupDiskChanged();
 
 private:
+    Services m_services;
     std::function<LinkFacts()> m_linkFacts;
     std::function<QString()> m_startupDisk;
 };

@@ -18,6 +18,10 @@ class MountWatcher : public QObject {
     Q_OBJECT
 public:
     static MountWatcher& shared();
+    // A watcher of its own (tests, which may also emit its signal); the
+    // application's services share the one above.
+    MountWatcher();
+    ~MountWatcher() override;
 
     // The mount points of the last reading, in mount order.
     QStringList mountPoints() const { return m_mountPoints; }
@@ -34,8 +38,6 @@ signals:
     void mountsChanged(const QStringList& mounted, const QStringList& unmounted);
 
 private:
-    MountWatcher();
-    ~MountWatcher() override;
     void reread();
 
     int m_fd = -1;

@@ -1,5 +1,7 @@
 #include "Scanners/DuplicateService.h"
 
+#include "Services/SessionStatsService.h"
+
 #include "Demo/DemoDataService.h"
 #include "Format/ByteFormat.h"
 #include "Format/NameText.h"
@@ -18,7 +20,12 @@ DuplicateService& DuplicateService::shared()
     return *instance;
 }
 
-DuplicateService::DuplicateService(QObject* parent) : QObject(parent)
+DuplicateService::Services DuplicateService::Services::shared() { return Services{&SessionStatsService::shared()}; }
+
+DuplicateService::DuplicateService(QObject* parent) : DuplicateService(Services::shared(), parent) {}
+
+DuplicateService::DuplicateService(const Services& services, QObject* parent)
+    : QObject(parent), m_trash(*services.stats)
 {
     connect(&m_scan, &DuplicateScan::isScanningChanged, this, &DuplicateService::isScanningChanged);
     connect(&m_scan, &DuplicateScan::scanProgressChanged, this, &DuplicateService::scanProgressChanged);

@@ -13,6 +13,8 @@
 
 namespace kv {
 
+class SessionStatsService;
+
 // The duplicate finder's service for the screens: the groups found, built
 // from three pieces that each keep their own state: the scan
 // (DuplicateScan), trashing copies (DuplicateTrash) and the groups left out
@@ -32,8 +34,15 @@ class DuplicateService : public QObject {
     Q_PROPERTY(QString ignoreListWarning READ ignoreListWarning NOTIFY ignoreListWarningChanged)
     Q_PROPERTY(bool hasPendingActions READ hasPendingActions NOTIFY pendingActionsChanged)
 public:
+    // The services a duplicate service counts into, none of them owned.
+    struct Services {
+        SessionStatsService* stats = nullptr;
+        // The process-wide instances, as the application's service uses them.
+        static Services shared();
+    };
     static DuplicateService& shared();
     explicit DuplicateService(QObject* parent = nullptr);
+    DuplicateService(const Services& services, QObject* parent);
     ~DuplicateService() override;
 
     const QList<DuplicateGroup>& duplicateGroups() const { return m_groups; }

@@ -55,7 +55,7 @@ bool sameBytes(const QString& a, const QString& b)
 
 } // namespace
 
-DuplicateTrash::DuplicateTrash(QObject* parent) : QObject(parent)
+DuplicateTrash::DuplicateTrash(SessionStatsService& stats, QObject* parent) : QObject(parent), m_stats(stats)
 {
     // One group at a time: two actions on copies of one file must not race.
     m_pool.setMaxThreadCount(1);
@@ -166,7 +166,7 @@ DuplicateTrash::Work DuplicateTrash::trash(const QList<DuplicateFile>& files, co
 void DuplicateTrash::record(const Work& work)
 {
     for (qint64 freed : work.freed)
-        SessionStatsService::shared().recordFileTrashed(freed);
+        m_stats.recordFileTrashed(freed);
 }
 
 bool DuplicateTrash::start(const QUuid& group, const QList<DuplicateFile>& files, const QString& action, Check check,

@@ -12,6 +12,8 @@
 
 namespace kv {
 
+class SessionStatsService;
+
 // Trashing copies of duplicates, each behind the demo guard. Every copy is
 // looked at right before it goes (the disk may have changed since the scan)
 // and every file is tried; what went is recorded in the session statistics.
@@ -22,7 +24,8 @@ namespace kv {
 class DuplicateTrash : public QObject {
     Q_OBJECT
 public:
-    explicit DuplicateTrash(QObject* parent = nullptr);
+    // What a trashed copy frees counts in `stats`.
+    explicit DuplicateTrash(SessionStatsService& stats, QObject* parent = nullptr);
     ~DuplicateTrash() override;
 
     // What trashing some copies did: the outcome, the copies that leave the
@@ -67,10 +70,11 @@ signals:
     void pendingChanged();
 
 private:
+    SessionStatsService& m_stats;
     // Touches no member, so it runs on the worker as well as here.
     static Work trash(const QList<DuplicateFile>& files, const Check& check, bool checked,
                       const std::function<void(int handled)>& progress = {});
-    static void record(const Work& work);
+    void record(const Work& work);
 
     QHash<QUuid, double> m_pending;     // group id -> progress of its action
     WorkerPool m_pool;

@@ -93,6 +93,8 @@ public:
             QTimer::singleShot(0, qApp, &MetadataGatherJob::launchPending);
     }
 
+    static void waitForAll() { pool().waitForDone(); }
+
     static void launchPending()
     {
         QList<QPointer<MetadataQuery>> queries;
@@ -103,11 +105,14 @@ public:
             if (!q || q->m_stopped)
                 continue;
             const QStringList scopes = normalisedScopes(q->m_scopes);
-            const QString key = scopes.join(QChar(0));
+            // Queries share a walk only when they keep their texts in the same cache.
+            const QString key = scopes.join(QChar(0)) + QChar(0) +
+                                QString::number(reinterpret_cast<quintptr>(q->m_services.texts));
             auto& job = byScopes[key];
             if (!job) {
                 job = std::make_shared<MetadataGatherJob>();
                 job->m_scopes = scopes;
+                job->m_texts = q->m_services.texts;
                 jobs << job;
             }
             job->m_maxChars = std::max(job->m_maxChars, q->m_maxChars > 0 ? q->m_maxChars : kDocumentTextDefaultMaxChars);
@@ -279,18 +284,18 @@ private:
         bool walked = false;
         forkJoin(usesText ? 2 : 1, [&](int i) {
             if (i == 1) {
-                readAhead = TextCache::shared().readAllFacts(kReadAheadRows, &abandonFacts);
+                readAhead = m_texts->readAllFacts(kReadAheadRows, &abandonFacts);
                 return;
             }
             walked = walkScopes();
             if (usesText)
-                abandonFacts = !walked || qint64(candidates.size()) * 4 < TextCache::shared().storedRows();
+                abandonFacts = !walked || qint64(candidates.size()) * 4 < m_texts->storedRows();
         });
         if (!walked)
             return;
 
         // The cache's writer waits until the answer is out.
-        TextCache* const held = usesText ? &TextCache::shared() : nullptr;
+        TextCache* const held = usesText ? m_texts : nullptr;
         if (held)
             held->holdWrites();
         const auto releaseWrites = qScopeGuard([held] {
@@ -333,7 +338,7 @@ private:
             return;
         QMutex mutex;
         QList<TextCache::Entry> toStore;
-        TextCache& cache = TextCache::shared();
+        TextCache& cache = *m_texts;
         std::atomic<qint64> read{0}, cached{0};
         // A document read before, unchanged since, has its answers to earlier
         // terms kept with its text: those need no text at all.
@@ -499,11 +504,14 @@ private:
     qsizetype m_maxChars = 0;
     TextTerms m_terms;
     std::vector<Member> m_members;
+    TextCache* m_texts = nullptr;
 };
 
 void scheduleMetadataGathering(MetadataQuery* query)
 {
     MetadataGatherJob::schedule(query);
 }
+
+void waitForMetadataGathering() { MetadataGatherJob::waitForAll(); }
 
 } // namespace kv

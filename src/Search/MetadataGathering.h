@@ -10,4 +10,9 @@ class MetadataQuery;
 // through its deliver() on its own thread.
 void scheduleMetadataGathering(MetadataQuery* query);
 
+// Waits until no gathering runs: a job may still release the text cache a
+// moment after its queries were answered, so a text cache handed to queries
+// (a test's own) is destroyed only after this.
+void waitForMetadataGathering();
+
 } // namespace kv

@@ -1,10 +1,16 @@
 #include "Search/MetadataQuery.h"
 
+#include "Search/TextCache.h"
+
 #include "Search/MetadataGathering.h"
 
 namespace kv {
 
-MetadataQuery::MetadataQuery(QObject* parent) : QObject(parent) {}
+MetadataQuery::Services MetadataQuery::Services::shared() { return Services{&TextCache::shared()}; }
+
+MetadataQuery::MetadataQuery(QObject* parent) : MetadataQuery(Services::shared(), parent) {}
+
+MetadataQuery::MetadataQuery(const Services& services, QObject* parent) : QObject(parent), m_services(services) {}
 
 MetadataQuery::~MetadataQuery()
 {

@@ -39,6 +39,7 @@ struct MetadataGatherStats {
 };
 
 class MetadataGatherJob;
+class TextCache;
 
 // Our stand-in for a search-index query. Set a predicate and search scopes,
 // start it, and wait for didFinishGathering; the results can then be read.
@@ -50,7 +51,16 @@ class MetadataGatherJob;
 class MetadataQuery : public QObject {
     Q_OBJECT
 public:
+    // The services a query reads through, none of them owned.
+    struct Services {
+        // Where document texts are kept between scans; it outlives the
+        // gathering (see waitForMetadataGathering).
+        TextCache* texts = nullptr;
+        // The process-wide instances, as the application's queries use them.
+        static Services shared();
+    };
     explicit MetadataQuery(QObject* parent = nullptr);
+    MetadataQuery(const Services& services, QObject* parent);
     ~MetadataQuery() override;
 
     void setPredicate(const MetadataPredicate& predicate) { m_predicate = predicate; }
@@ -89,6 +99,7 @@ private:
     friend class MetadataGatherJob;
     void deliver(quint64 generation, QList<MetadataItem> results, MetadataGatherStats stats);
 
+    Services m_services;
     MetadataPredicate m_predicate;
     QStringList m_scopes;
     qsizetype m_maxChars = 0;

@@ -13,7 +13,15 @@
 
 namespace kv {
 
-TetherfoldConfigViewModel::TetherfoldConfigViewModel(QObject* parent) : QObject(parent)
+TetherfoldConfigViewModel::Services TetherfoldConfigViewModel::Services::shared() { return Services{&MountWatcher::shared()}; }
+
+TetherfoldConfigViewModel::TetherfoldConfigViewModel(QObject* parent)
+    : TetherfoldConfigViewModel(Services::shared(), parent)
+{
+}
+
+TetherfoldConfigViewModel::TetherfoldConfigViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services)
 {
     connect(&Settings::shared(), &Settings::tetherfoldEnabledChanged, this, &TetherfoldConfigViewModel::settingsChanged);
     connect(&Settings::shared(), &Settings::tetherfoldTargetChanged, this, &TetherfoldConfigViewModel::settingsChanged);
@@ -53,7 +61,7 @@ void TetherfoldConfigViewModel::scanForDrives()
 {
     // Once the step has been shown, a drive plugged in or taken away while
     // it shows is seen: every change of the mounts scans again.
-    connect(&MountWatcher::shared(), &MountWatcher::mountsChanged, this, &TetherfoldConfigViewModel::scanForDrives,
+    connect(m_services.mounts, &MountWatcher::mountsChanged, this, &TetherfoldConfigViewModel::scanForDrives,
             Qt::UniqueConnection);
     m_scanning = true;
     emit scanChanged();

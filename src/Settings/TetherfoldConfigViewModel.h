@@ -9,6 +9,8 @@
 
 namespace kv {
 
+class MountWatcher;
+
 // The link target step: the scan of mounted volumes that proposes a target,
 // and what the step derives from the engine switch ("tetherfoldEnabled") and
 // the target ("tetherfoldTarget"). The view reads and writes those two
@@ -20,7 +22,14 @@ class TetherfoldConfigViewModel : public QObject {
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
     Q_PROPERTY(QVariantList availableDrives READ availableDrives NOTIFY scanChanged)
 public:
+    // The services the step uses, none of them owned.
+    struct Services {
+        MountWatcher* mounts = nullptr;
+        // The process-wide instances, as the wizard's step uses them.
+        static Services shared();
+    };
     explicit TetherfoldConfigViewModel(QObject* parent = nullptr);
+    TetherfoldConfigViewModel(const Services& services, QObject* parent);
 
     bool nextEnabled() const;
     // The target is one of the listed drives (its card shows it chosen).
@@ -48,6 +57,7 @@ signals:
 private:
     void apply(const QList<DriveScan::DriveInfo>& drives);
 
+    Services m_services;
     bool m_scanning = true;
     QList<DriveScan::DriveInfo> m_drives;
     VolumeSource m_source = DriveScan::mountedVolumes;

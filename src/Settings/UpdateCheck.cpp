@@ -1,13 +1,12 @@
 #include "Settings/UpdateCheck.h"
 
-#include "Format/ByteFormat.h"
 #include "Platform/AppInfo.h"
+#include "Platform/BoundedReply.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 #include <QVersionNumber>
 
 namespace kv {
@@ -26,44 +25,28 @@ QUrl CheckForUpdatesModel::feedUrl() { return QUrl(AppInfo::website() + QStringL
 
 void CheckForUpdatesModel::setFetcher(Fetcher f) { fetcher() = f ? std::move(f) : defaultFetcher(); }
 
-CheckForUpdatesModel::Fetcher CheckForUpdatesModel::defaultFetcher() { return defaultFetcher(FetchLimits()); }
+CheckForUpdatesModel::Fetcher CheckForUpdatesModel::defaultFetcher() { return defaultFetcher(ReplyLimits()); }
 
-CheckForUpdatesModel::Fetcher CheckForUpdatesModel::defaultFetcher(FetchLimits limits)
+CheckForUpdatesModel::Fetcher CheckForUpdatesModel::defaultFetcher(ReplyLimits limits)
 {
     return [limits](const QUrl& url, QObject* context, std::function<void(const Result<QByteArray, QString>&)> done) {
         using Answer = Result<QByteArray, QString>;
         auto* nam = new QNetworkAccessManager(context);
         QNetworkRequest request(url);
-        request.setTransferTimeout(limits.silenceMs);
+        BoundedReply::limit(request, limits);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkReply* reply = nam->get(request);
-        // Why the reply was ended here, if it was; abort() finishes it at once.
-        auto stopped = std::make_shared<QString>();
-        auto stop = [reply, stopped](const QString& why) {
-            if (!stopped->isEmpty())
-                return;
-            *stopped = why;
-            reply->abort();
-        };
-        QTimer::singleShot(limits.deadlineMs, reply, [stop, limits] {
-            stop(QStringLiteral("The server did not finish its answer within %1 seconds, so the check was stopped.")
-                     .arg(limits.deadlineMs / 1000.0));
-        });
-        const QString tooLarge = QStringLiteral("The server's answer is larger than %1, so it was not read.")
-                                     .arg(ByteFormat::file(limits.maxBytes));
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [stop, tooLarge, limits](qint64 received, qint64 total) {
-                             if (received > limits.maxBytes || total > limits.maxBytes)
-                                 stop(tooLarge);
-                         });
-        QObject::connect(reply, &QNetworkReply::finished, context, [reply, nam, done, stopped, tooLarge, limits] {
-            if (!stopped->isEmpty()) {
-                done(Answer::failure(*stopped));
+        BoundedReply* bounds = BoundedReply::watch(reply, limits);
+        QObject::connect(reply, &QNetworkReply::finished, context, [reply, nam, done, bounds] {
+            if (bounds->stopped() == BoundedReply::Stop::Deadline) {
+                done(Answer::failure(bounds->deadlineText(QStringLiteral("check"))));
+            } else if (bounds->stopped() == BoundedReply::Stop::TooLarge) {
+                done(Answer::failure(bounds->tooLargeText()));
             } else if (reply->error() != QNetworkReply::NoError) {
                 done(Answer::failure(reply->errorString()));
             } else {
-                const QByteArray data = reply->read(limits.maxBytes + 1);
-                done(data.size() > limits.maxBytes ? Answer::failure(tooLarge) : Answer::success(data));
+                const std::optional<QByteArray> data = bounds->body();
+                done(data ? Answer::success(*data) : Answer::failure(bounds->tooLargeText()));
             }
             reply->deleteLater();
             nam->deleteLater();

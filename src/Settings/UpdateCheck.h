@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Background.h"
+#include "Platform/BoundedReply.h"
 #include "Platform/Result.h"
 
 #include <QObject>
@@ -29,16 +30,9 @@ public:
     using Fetcher = std::function<void(const QUrl&, QObject* context,
                                        std::function<void(const Result<QByteArray, QString>&)>)>;
     static void setFetcher(Fetcher fetcher);
-    // What the feed's server may take: the transfer time-out notices only
-    // silence, so a server that trickles bytes is ended by the deadline, and
-    // an answer longer than the cap is never read into memory.
-    struct FetchLimits {
-        int silenceMs = 10000;
-        int deadlineMs = 30000;
-        qint64 maxBytes = 256 * 1000;
-    };
+    // What the feed's server may take: 10 s of silence, 30 s in all, 256 KB.
     static Fetcher defaultFetcher();
-    static Fetcher defaultFetcher(FetchLimits limits);
+    static Fetcher defaultFetcher(ReplyLimits limits);
 
     bool isChecking() const { return m_status == QLatin1String("checking"); }
     // "idle", "checking", "upToDate", "updateAvailable" or "failed".

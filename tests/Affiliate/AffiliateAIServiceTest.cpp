@@ -175,12 +175,12 @@ TEST(AIEndpointRule, PlainHttpOnlyToThisComputerAndTheLocalNetwork)
 TEST_F(AIServiceTest, ARequestCanBeCancelledAndTimesOut)
 {
     useCustomServer({});
-    service->timeoutMs = 300;
+    service->limits.silenceMs = 300;
     auto result = run();
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().code, -1001);
 
-    service->timeoutMs = 60000;
+    service->limits.silenceMs = 60000;
     std::optional<AICopyResult> cancelled;
     const quint64 id = service->generateCopy("a", "b", "c", [&](const AICopyResult& r) { cancelled = r; });
     QTRY_COMPARE_WITH_TIMEOUT(server.requests, 2, 5000);
@@ -194,8 +194,8 @@ TEST_F(AIServiceTest, ARequestCanBeCancelledAndTimesOut)
 TEST_F(AIServiceTest, ATricklingOrOversizedReplyEndsTheRequestWithItsOwnMessage)
 {
     useCustomServer({});
-    service->deadlineMs = 600;
-    service->replyCapBytes = 100'000;
+    service->limits.deadlineMs = 600;
+    service->limits.maxBytes = 100'000;
     struct Case {
         const char* what;
         std::function<void(QTcpSocket*)> answer;

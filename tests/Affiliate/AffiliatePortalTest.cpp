@@ -1,5 +1,6 @@
 #include "Affiliate/AffiliateViewModel.h"
 #include "Affiliate/AffiliateAIService.h"
+#include "Affiliate/SecretStore.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
@@ -155,22 +156,24 @@ TEST(AffiliatePortal, CopyIsSavedUnderTheDatedNameAndFailuresAreShown)
 
 TEST(AffiliatePortal, TheCopywriterPanelNeverStaysBusy)
 {
-    AffiliateViewModel vm;
-    AffiliateAIService::shared().setProvider(AIProvider::Custom);
-    AffiliateAIService::shared().setEndpointURL("http://192.0.2.1/v1/chat/completions");
+    kvtest::TempHome home;
+    SecretStore store{SecretStore::Backend::File};
+    AffiliateAIService ai(&store);
+    HeaderRunState run;
+    AffiliateViewModel vm({&run, &ai}, nullptr);
+    ai.setProvider(AIProvider::Custom);
+    ai.setEndpointURL("http://192.0.2.1/v1/chat/completions");
     vm.generateAICopy();
     EXPECT_FALSE(vm.isGeneratingCopy());
     EXPECT_TRUE(vm.property("aiGeneratedContent").toString().startsWith("Error parsing response: The endpoint"));
 
-    AffiliateAIService::shared().setProvider(AIProvider::Hosted);
-    AffiliateAIService::shared().hostedDelayMs = 20;
+    ai.setProvider(AIProvider::Hosted);
+    ai.hostedDelayMs = 20;
     vm.setProperty("aiCompetitor", QString("Rival"));
     vm.generateAICopy();
     EXPECT_TRUE(vm.isGeneratingCopy());
     QTRY_VERIFY_WITH_TIMEOUT(!vm.isGeneratingCopy(), 5000);
     EXPECT_TRUE(vm.property("aiGeneratedContent").toString().contains("Your move, Rival."));
-    AffiliateAIService::shared().setEndpointURL("");
-    AffiliateAIService::shared().setProvider(AIProvider::OpenAI);
 }
 
 TEST(AffiliatePortal, BrandKitExportReportsAfterItsPause)

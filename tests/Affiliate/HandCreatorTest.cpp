@@ -102,18 +102,22 @@ TEST(BackgroundRemoval, ClearAreasStayClearAndBadInputFails)
               ImageProcessingService::ProcessingError::Cancelled);
 }
 
+// Each case starts from a data folder without the user's hands, read by a
+// hand store of its own.
 class HandCreatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QDir(Paths::join(Paths::dataFolder(), "HandPacks")).removeRecursively();
-        HandPackService::shared().loadAllHands();
+        hands = std::make_unique<HandPackService>();
     }
+    std::unique_ptr<HandPackService> hands;
+    HandCreatorModel::Services services() const { return {hands.get()}; }
 };
 
 TEST_F(HandCreatorTest, ANewSheetStartsFromTheDefaults)
 {
-    HandCreatorModel m;
+    HandCreatorModel m(services(), nullptr);
     m.open("");
     EXPECT_EQ(m.title(), "Hand Creator");
     EXPECT_EQ(m.property("handName").toString(), "My New Hand");
@@ -121,7 +125,7 @@ TEST_F(HandCreatorTest, ANewSheetStartsFromTheDefaults)
     EXPECT_FALSE(m.hasWorkingImage());
     EXPECT_EQ(m.saveHand(), "") << "nothing to save yet";
 
-    HandCreatorModel missing;
+    HandCreatorModel missing(services(), nullptr);
     missing.open("custom_GONE");
     EXPECT_EQ(missing.title(), "Edit Hand");
     EXPECT_EQ(missing.errorMessage(),
@@ -136,7 +140,7 @@ TEST_F(HandCreatorTest, TheFinishedPictureTurnsAndFlipsAsThePreviewDoes)
     QImage photo(100, 200, QImage::Format_ARGB32);
     photo.fill(Qt::blue);
     QPainter(&photo).fillRect(0, 0, 100, 100, Qt::red);
-    HandCreatorModel m;
+    HandCreatorModel m(services(), nullptr);
     m.setProperty("scale", 1.0);
     QImage out = m.applyTransforms(photo);
     ASSERT_EQ(out.size(), QSize(240, 360));
@@ -163,7 +167,7 @@ TEST_F(HandCreatorTest, TheFinishedPictureTurnsAndFlipsAsThePreviewDoes)
 
 TEST_F(HandCreatorTest, TestModeMovesTheStickWithinItsSquare)
 {
-    HandCreatorModel m;
+    HandCreatorModel m(services(), nullptr);
     m.setPhoto(handPhoto("hand_man").photo);
     m.setTestMovement(true);
     for (int i = 0; i < 5; ++i)
@@ -191,22 +195,22 @@ TEST_F(HandCreatorTest, TestModeMovesTheStickWithinItsSquare)
 
 TEST_F(HandCreatorTest, SavedHandsGetTheirOwnIdsAndCanBeEditedAgain)
 {
-    HandCreatorModel first;
+    HandCreatorModel first(services(), nullptr);
     first.open("");
     first.setPhoto(handPhoto("hand_man").photo);
     first.setProperty("rotation", 15.0);
     const QString a = first.saveHand();
-    HandCreatorModel second;
+    HandCreatorModel second(services(), nullptr);
     second.open("");
     second.setPhoto(handPhoto("hand_man").photo);
     const QString b = second.saveHand();
     EXPECT_NE(a, b);
     EXPECT_TRUE(QRegularExpression("^custom_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(a).hasMatch()) << a.toStdString();
-    ASSERT_TRUE(HandPackService::shared().getHand(a));
-    EXPECT_EQ(HandPackService::shared().getHand(a)->category, "custom");
-    EXPECT_EQ(HandPackService::shared().getHandImage(*HandPackService::shared().getHand(a)).size(), QSize(240, 360));
+    ASSERT_TRUE(hands->getHand(a));
+    EXPECT_EQ(hands->getHand(a)->category, "custom");
+    EXPECT_EQ(hands->getHandImage(*hands->getHand(a)).size(), QSize(240, 360));
 
-    HandCreatorModel edit;
+    HandCreatorModel edit(services(), nullptr);
     edit.open(a);
     EXPECT_EQ(edit.title(), "Edit Hand");
     EXPECT_DOUBLE_EQ(edit.property("rotation").toDouble(), 15.0);
@@ -216,7 +220,7 @@ TEST_F(HandCreatorTest, SavedHandsGetTheirOwnIdsAndCanBeEditedAgain)
 
 TEST_F(HandCreatorTest, ACutOutForAnEarlierPhotoIsDropped)
 {
-    HandCreatorModel m;
+    HandCreatorModel m(services(), nullptr);
     m.setPhoto(handPhoto("hand_woman").photo);
     m.processBackground();
     EXPECT_TRUE(m.isProcessing());

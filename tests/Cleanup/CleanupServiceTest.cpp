@@ -19,7 +19,8 @@ namespace {
 class CleanupServiceTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    kv::CleanupService service;
+    kv::SessionStatsService stats;   // what this case's cleanups count, from nothing
+    kv::CleanupService service{{&stats}, nullptr};
     void SetUp() override
     {
         kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, "off");
@@ -176,14 +177,12 @@ TEST_F(CleanupServiceTest, DeleteItemsTrashesOrDeletesForGoodAndCounts)
     CleanableItem missing{.name = "gone", .path = home.path() + "/no-such-thing", .size = 999};
     items.prepend(missing);
 
-    auto& stats = kv::SessionStatsService::shared();
-    const qint64 freedBefore = stats.bytesFreed(), filesBefore = stats.filesDeleted();
     service.deleteItems(items);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDeleting(); }, 20000));
 
     EXPECT_TRUE(service.cleanableItems().isEmpty());
-    EXPECT_EQ(stats.bytesFreed() - freedBefore, 350'000);
-    EXPECT_EQ(stats.filesDeleted() - filesBefore, 2);
+    EXPECT_EQ(stats.bytesFreed(), 350'000);
+    EXPECT_EQ(stats.filesDeleted(), 2);
     EXPECT_FALSE(QFile::exists(QFileInfo(doomed).path()));
     EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/doomed/blob"));
     EXPECT_FALSE(QFile::exists(inTrash.value()));
@@ -216,8 +215,6 @@ TEST_F(CleanupServiceTest, PackageCacheIsCleanedByTheAdministrator)
         ++runs;
         return answer;
     };
-    auto& stats = kv::SessionStatsService::shared();
-    const qint64 freedBefore = stats.bytesFreed();
     service.deleteItems({apt.first()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1 && !service.isCleaningWithAdministrator(); }, 20000));
     EXPECT_EQ(service.cleanableItems().size(), 3) << "a refused clean removes nothing from the list";
@@ -231,7 +228,7 @@ TEST_F(CleanupServiceTest, PackageCacheIsCleanedByTheAdministrator)
     EXPECT_EQ(reported, QString());
     ASSERT_EQ(service.cleanableItems().size(), 1);
     EXPECT_EQ(service.cleanableItems().first().name, "app");
-    EXPECT_EQ(stats.bytesFreed() - freedBefore, 220'000'000);
+    EXPECT_EQ(stats.bytesFreed(), 220'000'000);
 }
 
 TEST_F(CleanupServiceTest, SmartScanListsAndPermissionText)

@@ -28,7 +28,8 @@ namespace {
 class CleanupViewModelTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    kv::CleanupService service;
+    kv::SessionStatsService stats;   // what this case's cleanups count, from nothing
+    kv::CleanupService service{{&stats}, nullptr};
     kv::DiskService disk;
     kv::CleanupViewModel vm;
 
@@ -185,11 +186,9 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     const double trashBefore = disk.trashSize();
     refreshes.clear();
 
-    auto& stats = kv::SessionStatsService::shared();
-    const qint64 before = stats.bytesFreed();
     vm.performCleanup();
     settle();
-    EXPECT_EQ(stats.bytesFreed() - before, 650'000);
+    EXPECT_EQ(stats.bytesFreed(), 650'000);
     EXPECT_EQ(visibleNames(), QStringList{});
     ASSERT_EQ(service.cleanableItems().size(), 1);
     EXPECT_EQ(service.cleanableItems().front().name, "installer.bin");
@@ -271,7 +270,6 @@ TEST_F(CleanupViewModelTest, ALongDeleteLeavesTheWindowAnswering)
         {"bulk clean", [&] { vm.performCleanup(); }, home.path() + "/.cache/browser-data",
          trash + "/browser-data/blob", 300'000},
     };
-    auto& stats = kv::SessionStatsService::shared();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DisposalGate gate;
@@ -352,12 +350,11 @@ TEST_F(CleanupViewModelTest, DemoModeRefusesDeleteAndMoveButCleansTheDemoList)
     scan();
     ASSERT_TRUE(service.listsDemoItems());
     ASSERT_EQ(vm.selectedCount(), 1);
-    const qint64 freedBefore = kv::SessionStatsService::shared().bytesFreed();
     vm.performCleanup();
     ASSERT_EQ(service.cleanableItems().size(), 1);
     EXPECT_EQ(service.cleanableItems().first().name, "Installer Data");
     EXPECT_EQ(kv::DemoDataService::shared().profile().internalDrive.usedSpace, 93'000'000'000);
-    EXPECT_EQ(kv::SessionStatsService::shared().bytesFreed(), freedBefore);
+    EXPECT_EQ(stats.bytesFreed(), 0);
     EXPECT_TRUE(QFile::exists(home.path() + "/.cache/thumbnails/blob"));
     kv::DemoDataService::shared().setProfile(saved);
 }

@@ -5,6 +5,7 @@
 #include "Drives/RevertService.h"
 #include "Drives/RoutingService.h"
 #include "Linking/LinkService.h"
+#include "Platform/MountWatcher.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"
 #include "support/Printers.h"
@@ -228,13 +229,10 @@ class DrivesViewModel : public ::testing::Test {
 protected:
     kvtest::TempHome home;
     kv::LinkService links;
-    kv::ExternalDrivesViewModel vm;
+    kv::MountWatcher mounts;
+    kv::ExternalDrivesViewModel vm{{&links, &mounts}, nullptr};
     QList<DriveInfo> attached;
-    void SetUp() override
-    {
-        vm.setLinkService(&links);
-        vm.setLister([this] { return attached; });
-    }
+    void SetUp() override { vm.setLister([this] { return attached; }); }
     void refresh()
     {
         vm.refreshDrives();
@@ -290,6 +288,31 @@ TEST_F(DrivesViewModel, AnOpenCardStaysOpenAcrossRefreshesUntilItsDriveGoes)
     attached = {t7};
     refresh();
     EXPECT_FALSE(card(0).value("isExpanded").toBool()) << "a drive that left starts closed again";
+}
+
+// A drive plugged in or taken away while the screen is open shows without a
+// refresh; in demo mode the demo's drives stay.
+TEST_F(DrivesViewModel, TheListFollowsMountsOutsideDemoMode)
+{
+    const DriveInfo t7{"/media/u/T7", "T7", "/media/u/T7", 1000, 100, true, true};
+    refresh();
+    ASSERT_EQ(vm.driveCount(), 0);
+    attached = {t7};
+    emit mounts.mountsChanged({t7.path}, {});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.driveCount() == 1; }));
+    attached.clear();
+    emit mounts.mountsChanged({}, {t7.path});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.driveCount() == 0; }));
+
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    vm.refreshDrives();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }, 20000));
+    ASSERT_EQ(vm.driveCount(), 2);
+    attached = {t7};
+    emit mounts.mountsChanged({t7.path}, {});
+    EXPECT_FALSE(vm.isScanning()) << "a mount in demo mode starts no listing";
+    EXPECT_EQ(vm.driveCount(), 2);
+    kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
 }
 
 TEST_F(DrivesViewModel, DemoShowsTheTwoFixedDrivesInTheirOwnOrder)

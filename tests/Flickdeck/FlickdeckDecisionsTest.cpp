@@ -257,7 +257,7 @@ TEST_F(FlickdeckDecisionsTest, ALinkedFileIsRefusedBeforeAnythingHappensInDemoMo
 
 TEST_F(FlickdeckDecisionsTest, BatchAndSessionFiguresCountTheSameBytes)
 {
-    SessionStatsService& session = SessionStatsService::shared();
+    SessionStatsService& session = *stats;
     // A link onto the same disk takes nothing off it.
     const QString target = home.mkdir("SameDisk");
     UserDefaults::standard().setValue("tetherfoldTarget", target);
@@ -273,22 +273,21 @@ TEST_F(FlickdeckDecisionsTest, BatchAndSessionFiguresCountTheSameBytes)
         return FlickdeckFile{};
     };
 
-    const qint64 freed0 = session.bytesFreed(), moved0 = session.filesMoved(), deleted0 = session.filesDeleted();
     decide(FlickdeckAction::tetherfold, byPath(movie));
     ASSERT_TRUE(kvtest::waitUntil([&] { return engine->tetherfolded() == 1; }, 20000))
         << engine->lastActionFeedback().toStdString();
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 0);
-    EXPECT_EQ(session.bytesFreed(), freed0);
-    EXPECT_EQ(session.filesMoved(), moved0 + 1);
+    EXPECT_EQ(session.bytesFreed(), 0);
+    EXPECT_EQ(session.filesMoved(), 1);
 
     decide(FlickdeckAction::trash, byPath(plain));
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 200000);
-    EXPECT_EQ(session.bytesFreed() - freed0, 200000);
+    EXPECT_EQ(session.bytesFreed(), 200000);
     // A file with another hard link frees nothing when trashed.
     decide(FlickdeckAction::trash, byPath(twin));
     EXPECT_EQ(engine->sessionStats().sizeReclaimed, 200000);
-    EXPECT_EQ(session.bytesFreed() - freed0, 200000);
-    EXPECT_EQ(session.filesDeleted(), deleted0 + 2);
+    EXPECT_EQ(session.bytesFreed(), 200000);
+    EXPECT_EQ(session.filesDeleted(), 2);
 
     // Undo takes back what was counted.
     undo();

@@ -6,6 +6,7 @@
 #include "Linking/LinkService.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
+#include "Services/SessionStatsService.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
@@ -18,10 +19,12 @@ namespace kvtest {
 // A swipe review engine of its own on a fresh home, out of demo mode, with
 // nothing reviewed and no link target; its decisions link through a link
 // service of the test's own, it reads a scattered-file search of its own,
-// and the sounds it plays are logged.
+// counts into session figures of its own, and the sounds it plays are
+// logged.
 class FlickdeckEngineFixture : public ::testing::Test {
 protected:
     TempHome home;
+    std::unique_ptr<kv::SessionStatsService> stats;
     std::unique_ptr<kv::LinkService> links;
     std::unique_ptr<kv::RavaVozuvService> hygiene;
     std::unique_ptr<kv::FlickdeckService> engine;
@@ -30,14 +33,15 @@ protected:
     // The services an engine of the test's is built with.
     kv::FlickdeckDecisions::Services services()
     {
-        return {*links, kv::DemoDataService::shared(), kv::Settings::shared(), *hygiene};
+        return {*links, kv::DemoDataService::shared(), kv::Settings::shared(), *hygiene, *stats};
     }
     void SetUp() override
     {
         kv::DemoDataService::shared().setDemoModeType("off");
         kv::UserDefaults::standard().remove(kv::FlickdeckService::reviewedKey);
         kv::UserDefaults::standard().remove("tetherfoldTarget");
-        links = std::make_unique<kv::LinkService>();
+        stats = std::make_unique<kv::SessionStatsService>();
+        links = std::make_unique<kv::LinkService>(kv::LinkService::Services{stats.get()}, nullptr);
         hygiene = std::make_unique<kv::RavaVozuvService>();
         engine = std::make_unique<kv::FlickdeckService>(services());
     }
@@ -47,6 +51,7 @@ protected:
         engine.reset();
         hygiene.reset();
         links.reset();
+        stats.reset();
         kv::DemoDataService::shared().setDemoModeType("off");
         kv::UserDefaults::standard().remove("tetherfoldTarget");
     }

@@ -5,6 +5,7 @@
 #include "Linking/LinkService.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
+#include "Services/SessionStatsService.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
@@ -22,9 +23,10 @@ namespace {
 class FlickdeckInput : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    LinkService links;
+    SessionStatsService stats;
+    LinkService links{LinkService::Services{&stats}, nullptr};
     RavaVozuvService hygiene;
-    FlickdeckService engine{FlickdeckDecisions::Services{links, DemoDataService::shared(), Settings::shared(), hygiene}};
+    FlickdeckService engine{FlickdeckDecisions::Services{links, DemoDataService::shared(), Settings::shared(), hygiene, stats}};
     FlickdeckViewModel vm{FlickdeckViewModel::Services{&engine}, nullptr};
     kvtest::SoundLog sounds;  // what the engine played
 

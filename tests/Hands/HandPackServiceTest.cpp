@@ -66,7 +66,8 @@ const QStringList kBuiltInIds{"hand_bling_kong", "hand_bubba",  "hand_pointing",
 
 class HandPackServiceTest : public ::testing::Test {
 protected:
-    HandPackService& service = HandPackService::shared();
+    // The case's own store, read again once the packs folder is empty.
+    HandPackService service;
     QTemporaryDir scratch;
 
     void SetUp() override

@@ -3,6 +3,8 @@
 #include "Hygiene/RavaVozuvClassifier.h"
 #include "Hygiene/RavaVozuvService.h"
 #include "Hygiene/SystemHygieneViewModel.h"
+#include "Search/MetadataGathering.h"
+#include "Search/TextCache.h"
 #include "Platform/DebugLogger.h"
 #include "Search/MetadataQuery.h"
 #include "Platform/NotificationCenter.h"
@@ -27,23 +29,15 @@ using kv::RavaVozuvService;
 class RavaVozuvServiceTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    RavaVozuvService& svc = RavaVozuvService::shared();
+    // The case's own engine over its own text cache: lists, results and the
+    // texts read start empty in each case.
+    kv::TextCache texts{home.path() + "/document-text.sqlite"};
+    RavaVozuvService svc{{&texts}};
     kv::UserDefaults& defaults = kv::UserDefaults::standard();
 
-    void SetUp() override
-    {
-        setDemo("off");
-        svc.reset();
-        svc.setCustomKeywords({});
-        svc.setCustomCryptoKeywords({});
-        svc.setBlacklistedKeywords({});
-        svc.setKeywordIgnoreList({});
-    }
-    void TearDown() override
-    {
-        svc.reset();
-        setDemo("off");
-    }
+    ~RavaVozuvServiceTest() override { kv::waitForMetadataGathering(); }
+    void SetUp() override { setDemo("off"); }
+    void TearDown() override { setDemo("off"); }
     void setDemo(const QString& raw)
     {
         kv::DemoDataService::shared().setDemoModeType(raw);

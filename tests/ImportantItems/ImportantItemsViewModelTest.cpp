@@ -5,6 +5,7 @@
 #include "ImportantItems/PreviewRules.h"
 #include "ImportantItems/PreviewFixtures.h"
 #include "ImportantItems/TextPreview.h"
+#include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
@@ -30,7 +31,10 @@ using Outcome = OwnerAuthenticator::Outcome;
 class FinderViewModelTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    kv::RavaVozuvService& svc = kv::RavaVozuvService::shared();
+    // The screen's engine and mounts are the test's own: keyword lists,
+    // results and scans start empty in each case.
+    kv::RavaVozuvService svc;
+    kv::MountWatcher mounts;
     std::shared_ptr<kvtest::FakeAuthenticator> auth = std::make_shared<kvtest::FakeAuthenticator>();
     QList<ImportantItemsViewModel::ScanRequest> scans;
     QList<kv::FinderDrive> drives = {{"System", "/", true, 1000}, {"Backup", "/media/u/Backup", false, 500}};
@@ -38,16 +42,11 @@ protected:
     void SetUp() override
     {
         kv::DemoDataService::shared().setDemoModeType("off");
-        svc.reset();
-        svc.setCustomKeywords({});
-        svc.setCustomCryptoKeywords({});
-        svc.setBlacklistedKeywords({});
     }
-    void TearDown() override { svc.reset(); }
 
     std::unique_ptr<ImportantItemsViewModel> make(bool crypto = false, bool recordScans = true)
     {
-        auto vm = std::make_unique<ImportantItemsViewModel>();
+        auto vm = std::make_unique<ImportantItemsViewModel>(ImportantItemsViewModel::Services{&svc, &mounts}, nullptr);
         vm->setAuthenticator(auth);
         vm->setDriveSource([this] { return drives; });
         vm->setDebounceInterval(60);

@@ -34,7 +34,8 @@ class MoveTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
     ScratchDrive drive;
-    kv::SessionStatsService& stats = kv::SessionStatsService::shared();
+    // What this case's moves count, from nothing.
+    kv::SessionStatsService stats;
 };
 
 TEST_F(MoveTest, FileIsMovedLinkedRegisteredAndRestoredByteForByte)
@@ -43,9 +44,7 @@ TEST_F(MoveTest, FileIsMovedLinkedRegisteredAndRestoredByteForByte)
     const QByteArray content = randomBytes(300'000, 1);
     const QString clip = home.writeFile("Movies/clip.mov", content);
     const QString dest = drive.path() + "/Kestrelvault_LinkedFiles/Video/clip.mov";
-    LinkService service;
-    const qint64 movedBefore = stats.filesMoved();
-    const qint64 freedBefore = stats.bytesFreed();
+    LinkService service({&stats}, nullptr);
 
     const auto moved = moveSync(service, clip, dest);
     ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
@@ -62,8 +61,8 @@ TEST_F(MoveTest, FileIsMovedLinkedRegisteredAndRestoredByteForByte)
     EXPECT_EQ(row.isDirectory, false);
     EXPECT_EQ(registryOnDisk(), QList<kv::LinkedFile>{row});
     EXPECT_EQ(service.healthCheck().healthy.size(), 1);
-    EXPECT_EQ(stats.filesMoved(), movedBefore + 1);
-    EXPECT_EQ(stats.bytesFreed(), freedBefore + content.size());
+    EXPECT_EQ(stats.filesMoved(), 1);
+    EXPECT_EQ(stats.bytesFreed(), content.size());
 
     const auto restored = restoreSync(service, row, false);
     ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
@@ -93,7 +92,7 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
     ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "user.origin", "studio", 6, 0), 0);
     const auto before = snapshot(folder);
     const QString dest = drive.path() + "/Kestrelvault_LinkedFiles/Album";
-    LinkService service;
+    LinkService service({&stats}, nullptr);
 
     const auto moved = moveSync(service, folder, dest);
     ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
@@ -118,12 +117,11 @@ TEST_F(MoveTest, FolderIsMovedAndRestoredWithItsWholeTree)
 TEST_F(MoveTest, MoveWithinOneVolumeCountsNoFreedBytes)
 {
     const QString file = home.writeFile("Downloads/big.zip", 5000);
-    LinkService service;
-    const qint64 moved = stats.filesMoved(), freed = stats.bytesFreed(), processed = stats.bytesProcessed();
+    LinkService service({&stats}, nullptr);
     ASSERT_TRUE(moveSync(service, file, home.path() + "/Elsewhere/big.zip").ok());
-    EXPECT_EQ(stats.filesMoved(), moved + 1);
-    EXPECT_EQ(stats.bytesFreed(), freed);
-    EXPECT_EQ(stats.bytesProcessed(), processed + 5000);
+    EXPECT_EQ(stats.filesMoved(), 1);
+    EXPECT_EQ(stats.bytesFreed(), 0);
+    EXPECT_EQ(stats.bytesProcessed(), 5000);
 }
 
 TEST_F(MoveTest, FullDriveIsRefusedBeforeAnythingMoves)
@@ -132,7 +130,7 @@ TEST_F(MoveTest, FullDriveIsRefusedBeforeAnythingMoves)
     REQUIRE_SCRATCH_DRIVE(small);
     const QByteArray content = randomBytes(2'000'000, 4);
     const QString file = home.writeFile("Movies/huge.mov", content);
-    LinkService service;
+    LinkService service({&stats}, nullptr);
     const auto r = moveSync(service, file, small.path() + "/LF/huge.mov");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message(), "Drive Full: Not enough space.");
@@ -152,7 +150,7 @@ TEST_F(MoveTest, CopyFailureLeavesOriginalAndNoPartialCopy)
     for (int i = 0; i < 60; ++i)
         home.writeFile(QString("Notes/n%1.txt").arg(i), QByteArray::number(i));
     const auto before = snapshot(folder);
-    LinkService service;
+    LinkService service({&stats}, nullptr);
     const auto r = moveSync(service, folder, small.path() + "/Notes");
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().message().startsWith("Copy Failed: ")) << r.error().message().toStdString();
@@ -168,7 +166,7 @@ TEST_F(MoveTest, CopyFailureLeavesOriginalAndNoPartialCopy)
 TEST_F(MoveTest, ABatchWritesTheRegistryOnceOffTheWindowThread)
 {
     REQUIRE_SCRATCH_DRIVE(drive);
-    LinkService service;
+    LinkService service({&stats}, nullptr);
     QStringList files;
     for (int i = 0; i < 8; ++i)
         files << home.writeFile(QString("Movies/take%1.mov").arg(i), randomBytes(5'000, quint32(i)));
@@ -215,7 +213,7 @@ TEST_F(MoveTest, QuittingRegistersFinishedMovesAndStopsUnfinishedOnes)
 {
     ScratchDrive big("64m");
     REQUIRE_SCRATCH_DRIVE(big);
-    LinkService service;
+    LinkService service({&stats}, nullptr);
     int callbacks = 0;
     auto count = [&](const kv::Result<kv::LinkedFile, LinkError>&) { ++callbacks; };
 
@@ -262,18 +260,17 @@ TEST_F(MoveTest, TrashRefusalFallsBackToRenameAndKeepsEarlierBackups)
     const QByteArray content = randomBytes(10'000, 5);
     const QString file = home.writeFile("Music/song.mp3", content);
     const QString oldBackup = home.writeFile("Music/song.mp3_TF_Backup", QByteArray("earlier backup"));
-    LinkService service;
+    LinkService service({&stats}, nullptr);
     auto ops = LinkService::defaultFileOps();
     ops.trash = [](const QString&) { return kv::Result<QString, QString>::failure("Trash unavailable"); };
     service.setFileOps(ops);
-    const qint64 freed = stats.bytesFreed();
 
     const auto r = moveSync(service, file, drive.path() + "/LF/song.mp3");
     ASSERT_TRUE(r.ok()) << r.error().message().toStdString();
     EXPECT_TRUE(QFileInfo(file).isSymLink());
     EXPECT_EQ(readAll(oldBackup), "earlier backup");
     EXPECT_EQ(readAll(file + "_TF_Backup_1"), content);
-    EXPECT_EQ(stats.bytesFreed(), freed) << "the original still takes its room on this disk";
+    EXPECT_EQ(stats.bytesFreed(), 0) << "the original still takes its room on this disk";
 }
 
 TEST_F(MoveTest, VolumeWithoutATrashFallsBackToRenaming)
@@ -289,7 +286,7 @@ TEST_F(MoveTest, VolumeWithoutATrashFallsBackToRenaming)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("keep me");
     f.close();
-    LinkService service;
+    LinkService service({&stats}, nullptr);
     const auto r = moveSync(service, file, home.path() + "/Linked/notes.txt");
     ASSERT_TRUE(r.ok()) << r.error().message().toStdString();
     EXPECT_EQ(QFileInfo(file).symLinkTarget(), home.path() + "/Linked/notes.txt");
@@ -301,7 +298,7 @@ TEST_F(MoveTest, FileThatCanBeNeitherTrashedNorRenamedStaysAndTheCopyGoes)
     REQUIRE_SCRATCH_DRIVE(drive);
     const QByteArray content = randomBytes(10'000, 6);
     const QString file = home.writeFile("Docs/report.pdf", content);
-    LinkService service;
+    LinkService service({&stats}, nullptr);
     auto ops = LinkService::defaultFileOps();
     ops.trash = [](const QString&) { return kv::Result<QString, QString>::failure("Trash unavailable"); };
     ops.rename = [](const QString&, const QString&) { return kv::Result<void, QString>::failure("Read-only folder"); };
@@ -387,7 +384,7 @@ TEST_F(MoveTest, LinkFailureAfterTheTrashPutsTheItemBack)
     const QByteArray content = randomBytes(50'000, 10);
     const QString file = home.writeFile("Movies/take.mov", content);
     const QString dest = drive.path() + "/LF/take.mov";
-    LinkService service;
+    LinkService service({&stats}, nullptr);
     auto ops = LinkService::defaultFileOps();
     ops.symlink = [](const QString&, const QString&) { return kv::Result<void, QString>::failure("no links here"); };
     service.setFileOps(ops);

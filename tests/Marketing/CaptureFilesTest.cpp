@@ -36,9 +36,9 @@ QImage pattern(int w, int h)
 QSize sizeOf(const QString& path) { return QImageReader(path).size(); }
 
 // Waits for the service's writes on the worker to come back.
-void settle()
+void settle(const ScreenshotService& s)
 {
-    kvtest::waitUntil([] { return ScreenshotService::shared().pendingWrites() == 0; }, 20000);
+    kvtest::waitUntil([&] { return s.pendingWrites() == 0; }, 20000);
 }
 
 TEST(ScreenList, SeventeenRowsInCaptureOrderWithThreeSubScreens)
@@ -88,8 +88,7 @@ TEST(ScreenList, EveryTabRowIsAScreenOfTheScreenTable)
 
 TEST(ScreenList, SelectorSwitchesCountAndLeaveTheTableAlone)
 {
-    ScreenshotService& s = ScreenshotService::shared();
-    s.setTargets(ScreenshotTarget::allTargets());
+    ScreenshotService s;
     EXPECT_EQ(s.enabledCount(), 20);
     s.mainScreensOnly();
     EXPECT_EQ(s.enabledCount(), 17);
@@ -101,13 +100,12 @@ TEST(ScreenList, SelectorSwitchesCountAndLeaveTheTableAlone)
     s.setTargetEnabled(5, false);
     EXPECT_EQ(s.enabledCount(), 19);
     EXPECT_TRUE(ScreenshotTarget::allTargets()[5].isEnabled);
-    s.setTargets(ScreenshotTarget::allTargets());
 }
 
 TEST(CaptureFiles, RunImageIsExactlyTheRunSizeLetterboxedWithTheBorder)
 {
     kvtest::TempHome home;
-    ScreenshotService& s = ScreenshotService::shared();
+    ScreenshotService s;
     s.setIncludeBorder(true);
     // A 4:3 capture: letterboxed into 16:9, never stretched.
     QImage capture(800, 600, QImage::Format_ARGB32);
@@ -115,7 +113,7 @@ TEST(CaptureFiles, RunImageIsExactlyTheRunSizeLetterboxedWithTheBorder)
     bool ok = false;
     QString path;
     s.saveRunImage(capture, "01_Dashboard", QString("Dashboard"), [&](bool good, const QString& p) { ok = good; path = p; });
-    settle();
+    settle(s);
     ASSERT_TRUE(ok) << path.toStdString();
     EXPECT_EQ(QFileInfo(path).fileName(), "01_Dashboard.png");
     EXPECT_EQ(QFileInfo(path).path(), QDir(home.path()).filePath("Desktop/Kestrelvault_Marketing"));
@@ -136,12 +134,12 @@ TEST(CaptureFiles, RunImageIsExactlyTheRunSizeLetterboxedWithTheBorder)
 TEST(CaptureFiles, CurrentScreenNameDateFormatAndReplacing)
 {
     kvtest::TempHome home;
-    ScreenshotService& s = ScreenshotService::shared();
+    ScreenshotService s;
     QStringList paths;
     const QImage capture = pattern(1440, 900); // 16:10
     s.saveCurrentScreen(capture, "Disk / Explorer\x01", [&](bool ok, const QString& p) { if (ok) paths << p; });
     s.saveCurrentScreen(capture, "Disk / Explorer\x01", [&](bool ok, const QString& p) { if (ok) paths << p; });
-    settle();
+    settle(s);
     ASSERT_EQ(paths.size(), 2);
     const QRegularExpression name("^KVT_Disk___Explorer__\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.png$");
     for (const QString& p : paths) {
@@ -163,13 +161,13 @@ TEST(CaptureFiles, CurrentScreenNameDateFormatAndReplacing)
 TEST(CaptureFiles, ASecondCaptureReplacesTheFirstSafely)
 {
     kvtest::TempHome home;
-    ScreenshotService& s = ScreenshotService::shared();
+    ScreenshotService s;
     const QString folder = home.mkdir("Desktop/Kestrelvault_Marketing");
     for (const QColor& colour : {QColor(Qt::white), QColor(Qt::blue)}) {
         QImage capture(640, 360, QImage::Format_RGB32);
         capture.fill(colour);
         s.saveRunImage(capture, "01_Dashboard", std::nullopt);
-        settle();
+        settle(s);
         EXPECT_EQ(QColor(QImage(folder + "/01_Dashboard.png").pixel(2880, 1620)), colour);
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"01_Dashboard.png"});
@@ -201,11 +199,11 @@ TEST(CaptureFiles, AFailingWriteIsReportedAndNothingRecorded)
     kvtest::TempHome home;
     // The folder cannot be made: a file stands in its place (read-only for every user, root included).
     home.writeFile("Desktop/Kestrelvault_Marketing", QByteArray("not a folder"));
-    ScreenshotService& s = ScreenshotService::shared();
+    ScreenshotService s;
     bool ok = true;
     QString why;
     s.saveRunImage(pattern(64, 36), "05_Big_Files", std::nullopt, [&](bool good, const QString& w) { ok = good; why = w; });
-    settle();
+    settle(s);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(s.hasGenerated("05_Big_Files"));
@@ -219,7 +217,8 @@ TEST(CaptureFiles, ClearingMovesOnlyTheRunsFilesToTheTrash)
     home.writeFile("Desktop/Kestrelvault_Marketing/holiday.png", QByteArray("x"));
     home.writeFile("Desktop/Kestrelvault_Marketing/KVT_Capture_2025-01-01_10-00-00.webp", QByteArray("x"));
     std::optional<int> moved;
-    ScreenshotService::shared().clearOldScreenshots([&moved](int n) { moved = n; });
+    ScreenshotService service;
+    service.clearOldScreenshots([&moved](int n) { moved = n; });
     ASSERT_TRUE(kvtest::waitUntil([&] { return moved.has_value(); }, 20000));
     EXPECT_EQ(*moved, 1);
     const QDir folder(home.path() + "/Desktop/Kestrelvault_Marketing");

@@ -1,8 +1,12 @@
+#include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "Hygiene/RavaVozuvService.h"
+#include "Linking/LinkService.h"
 #include "Marketing/MarketingRun.h"
 #include "Marketing/ScreenshotService.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "Services/SessionStatsService.h"
 #include "Settings/SetupWizardModel.h"
@@ -45,7 +49,6 @@ protected:
         UserDefaults::standard().setValue("hasCompletedSetup", true);
         UserDefaults::standard().setValue("demoModeTypeRaw", "off");
         UserDefaults::standard().setValue("wizardCurrentStep", 6);
-        ScreenshotService::shared().setTargets(ScreenshotTarget::allTargets());
         run.setWaitScale(0.002);
         run.setWindowChooser([this] { return &window; });
         run.setCapture([this](QQuickWindow*, const QString& name, const QString& feature) {
@@ -55,8 +58,6 @@ protected:
                           step ? int(*step) : -1});
         });
     }
-    void TearDown() override { ScreenshotService::shared().setTargets(ScreenshotTarget::allTargets()); }
-
     bool waitForEnd() { return kvtest::waitUntil([this] { return !run.isRunning(); }, 20000); }
     void expectPutBack()
     {
@@ -72,7 +73,15 @@ protected:
     kvtest::TempHome home;
     QQuickWindow window;
     Navigator nav;
-    MarketingRun run;
+    // The run's services are the test's own: its screen list, the swipe
+    // review and the session figures it sets aside start fresh in each case.
+    ScreenshotService screenshots;
+    SessionStatsService stats;
+    LinkService links{LinkService::Services{&stats}, nullptr};
+    RavaVozuvService finder;
+    FlickdeckService review{
+        FlickdeckDecisions::Services{links, DemoDataService::shared(), Settings::shared(), finder, stats}};
+    MarketingRun run{MarketingRun::Services{&screenshots, &review, &stats, &finder}, nullptr};
     QList<Shot> shots;
 };
 
@@ -113,7 +122,7 @@ TEST_F(RunFixture, WalksEveryEnabledScreenInOrderInDemoDataAndPutsSettingsBack)
 
 TEST_F(RunFixture, DisabledRowsAreSkippedWithTheirSubScreens)
 {
-    ScreenshotService& s = ScreenshotService::shared();
+    ScreenshotService& s = screenshots;
     s.deselectAll();
     s.setTargetEnabled(9, true);        // Flickdeck, its victory sub-screen off
     s.setSubScreenEnabled(5, 0, true);  // a sub-screen whose row is off
@@ -146,8 +155,6 @@ TEST_F(RunFixture, CancelledRunPutsEverythingBack)
 // result line or a session figure of it, and all of it is back afterwards.
 TEST_F(RunFixture, PicturesShowNoneOfTheUsersSessionAndItComesBackAfterwards)
 {
-    FlickdeckService& review = FlickdeckService::shared();
-    SessionStatsService& stats = SessionStatsService::shared();
     const QString kept = home.writeFile("Downloads/tax-return-2025.pdf", 400000);
     const QString left = home.writeFile("Downloads/passport-scan.jpg", 300000);
     bool loaded = false;
@@ -192,8 +199,6 @@ TEST_F(RunFixture, PicturesShowNoneOfTheUsersSessionAndItComesBackAfterwards)
     EXPECT_EQ(stats.bytesFreed(), 316'600'000 + 1'000'000 + 5'000);
     EXPECT_EQ(stats.filesDeleted() + stats.filesMoved(), 3);
     expectPutBack();
-    review.reset();
-    stats.resetSession();
 }
 
 TEST_F(RunFixture, UnknownSetupActionOpensTheWelcomeStep)

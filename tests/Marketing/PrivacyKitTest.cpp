@@ -261,7 +261,8 @@ TEST(Rendering, EndingAnEditKeepsTheCanvasAndTheChoices)
 TEST(Rendering, AMissingWebPEncoderCostsOnlyTheWebPCopy)
 {
     kvtest::TempHome home;
-    PrivacyScreenshotKit kit;
+    ScreenshotService screenshots;
+    PrivacyScreenshotKit kit({&screenshots}, nullptr);
     kit.configureForApp();
     kit.exporter().setEncoder([](const QImage& image, const QByteArray& format) {
         if (format == "webp")
@@ -276,8 +277,7 @@ TEST(Rendering, AMissingWebPEncoderCostsOnlyTheWebPCopy)
     EXPECT_EQ(QImageReader(png).size(), QSize(400, 200));
     EXPECT_FALSE(QFileInfo::exists(png.chopped(4) + ".webp"));
     EXPECT_FALSE(kit.isEditorOpen());
-    EXPECT_TRUE(ScreenshotService::shared().notice().contains("WebP")) << ScreenshotService::shared().notice().toStdString();
-    ScreenshotService::shared().clearNotice();
+    EXPECT_TRUE(screenshots.notice().contains("WebP")) << screenshots.notice().toStdString();
 }
 
 TEST(Legend, GeometryOnEachSide)

@@ -33,11 +33,10 @@ class DuplicateServiceTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
     QString root;
-    void SetUp() override
-    {
-        root = home.mkdir("scan");
-        SessionStatsService::shared().resetSession();
-    }
+    // What each case's service counts, from nothing.
+    SessionStatsService stats;
+    DuplicateService::Services services() { return {&stats}; }
+    void SetUp() override { root = home.mkdir("scan"); }
     void TearDown() override { UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off")); }
     QString put(const QString& relative, const QByteArray& content, double daysOld = 1)
     {
@@ -78,7 +77,7 @@ TEST_F(DuplicateServiceTest, StatusTextsAndProgressOfAScan)
         put(QStringLiteral("f/%1").arg(i), kvtest::patterned(2000 + i, quint32(i)));   // no size shared
     put("pair/a.txt", QByteArray(4000, 'a'));
     put("pair/b.txt", QByteArray(4000, 'a'));
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     QStringList texts;
     QList<double> progress;
     QObject::connect(&s, &DuplicateService::statusMessageChanged, [&] { texts << s.statusMessage(); });
@@ -105,7 +104,7 @@ TEST_F(DuplicateServiceTest, NothingSharedAndTheIgnoredSuffix)
     put("a", QByteArray(10, 'a'));
     put("b", QByteArray(11, 'a'));
     home.writeFile(".local/share/Kestrelvault/ignored_duplicates.json", R"({"ffff":"old.bin"})");
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     QSignalSpy progress(&s, &DuplicateService::scanProgressChanged);
     scan(s);
     EXPECT_EQ(s.statusMessage(), "No duplicates found (1 ignored)");
@@ -118,7 +117,7 @@ TEST_F(DuplicateServiceTest, NothingSharedAndTheIgnoredSuffix)
 // before.
 TEST_F(DuplicateServiceTest, ASystemFolderIsSaidToBeLeftOut)
 {
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     for (const QString folder : {"/usr", "/usr/share/"}) {
         QSignalSpy done(&s, &DuplicateService::scanFinished);
         s.scanForDuplicates(folder, 1);
@@ -138,7 +137,7 @@ TEST_F(DuplicateServiceTest, IgnoredGroupsStayOutAcrossLaunchesAndSkipsForOneSca
     put("y/one.jpg", QByteArray(5000, 'y'));
     put("y/two.jpg", QByteArray(5000, 'y'));
     {
-        DuplicateService s;
+        DuplicateService s(services(), nullptr);
         scan(s);
         ASSERT_EQ(s.duplicateGroups().size(), 2);
         const DuplicateGroup x = s.duplicateGroups()[1];
@@ -171,7 +170,7 @@ TEST_F(DuplicateServiceTest, IgnoredListIsSortedByNameInCharacterOrder)
 {
     home.writeFile(".local/share/Kestrelvault/ignored_duplicates.json",
                    R"({"h1":"apple.jpg","h2":"Zebra.jpg","h3":"apple.jpg","h4":"10.txt"})");
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     QStringList order;
     for (const IgnoredItem& i : s.ignoredItems())
         order << i.filename + "/" + i.hash;
@@ -200,7 +199,7 @@ TEST_F(DuplicateServiceTest, AnUnreadableIgnoreFileIsSetAsideNotOverwritten)
         SCOPED_TRACE(c.what);
         kvtest::TempHome fresh;
         const QString path = fresh.writeFile(".local/share/Kestrelvault/ignored_duplicates.json", c.content);
-        DuplicateService s;
+        DuplicateService s(services(), nullptr);
         EXPECT_EQ(s.ignoredCount(), 0);
         EXPECT_TRUE(s.ignoreListWarning().contains(c.words)) << s.ignoreListWarning().toStdString();
         const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"ignored_duplicates.unreadable-*.json"});
@@ -211,7 +210,7 @@ TEST_F(DuplicateServiceTest, AnUnreadableIgnoreFileIsSetAsideNotOverwritten)
     }
 
     home.writeFile(".local/share/Kestrelvault/ignored_duplicates.json", "{\"h1\": \"a.jpg\",");
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     put("a", QByteArray(100, 'a'));
     put("b", QByteArray(100, 'a'));
     scan(s);
@@ -227,7 +226,7 @@ TEST_F(DuplicateServiceTest, TrashingCopiesCountsThemAndReportsWhatFailed)
         put(f, QByteArray(7000, 't'));
     put("two/a", QByteArray(9000, 'w'));
     put("two/b", QByteArray(9000, 'w'));
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     scan(s);
     ASSERT_EQ(s.duplicateGroups().size(), 2);
     const DuplicateGroup three = s.duplicateGroups()[0];   // 14,000 bytes wasted before 9,000
@@ -257,8 +256,8 @@ TEST_F(DuplicateServiceTest, TrashingCopiesCountsThemAndReportsWhatFailed)
 
     keepNewest(s, s.duplicateGroups()[0]);
     EXPECT_TRUE(s.duplicateGroups().isEmpty());
-    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 3);
-    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 7000 + 9000 + 7000);
+    EXPECT_EQ(stats.filesDeleted(), 3);
+    EXPECT_EQ(stats.bytesFreed(), 7000 + 9000 + 7000);
 }
 
 TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
@@ -267,7 +266,7 @@ TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
     const QString keptA = put("a/new", same, 1), editedA = put("a/mid", same, 2), plainA = put("a/old", same, 3);
     const QString keptB = put("b/new", QByteArray(8000, 'b'), 1), otherB = put("b/old", QByteArray(8000, 'b'), 2);
     const QString oneC = put("c/one", QByteArray(9000, 'c'), 1), twoC = put("c/two", QByteArray(9000, 'c'), 2);
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     scan(s);
     ASSERT_EQ(s.duplicateGroups().size(), 3);
     auto groupOf = [&](const QString& path) {
@@ -324,7 +323,7 @@ TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
     EXPECT_EQ(failedNames(out), QStringList{"two"});
     EXPECT_TRUE(QFileInfo::exists(twoC));
     QCoreApplication::processEvents();   // the statistics of what went, counted only for it
-    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 2);
+    EXPECT_EQ(stats.filesDeleted(), 2);
 }
 
 TEST_F(DuplicateServiceTest, AHardLinkedCopyFreesNothing)
@@ -332,21 +331,21 @@ TEST_F(DuplicateServiceTest, AHardLinkedCopyFreesNothing)
     const QString a = put("a", QByteArray(6000, 'h'));
     put("b", QByteArray(6000, 'h'));
     ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(home.path() + "/outside-link").constData()), 0);
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     scan(s);
     ASSERT_EQ(s.duplicateGroups().size(), 1);
     for (const DuplicateFile& f : s.duplicateGroups()[0].files)
         EXPECT_EQ(f.linkCount, f.path == a ? 2 : 1);
     deleteAll(s, s.duplicateGroups()[0]);
-    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), 2);
-    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), 6000);
+    EXPECT_EQ(stats.filesDeleted(), 2);
+    EXPECT_EQ(stats.bytesFreed(), 6000);
 }
 
 TEST_F(DuplicateServiceTest, HardLinksInTheFolderAreListedAndTheirBytesCountOnce)
 {
     const QString a = put("a", QByteArray(6000, 'k'));
     ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(root + "/a-link").constData()), 0);
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     scan(s);
     ASSERT_EQ(s.duplicateGroups().size(), 1);
     const DuplicateGroup& links = s.duplicateGroups()[0];
@@ -390,7 +389,7 @@ TEST(TrashReport, MessagesOfAFailedBatch)
 TEST_F(DuplicateServiceTest, DemoDataAnswersAndRefusesTrashing)
 {
     DemoDataService::shared().setDemoModeType("silicon");
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     s.demoPauseMs = 10;
     scan(s);
     ASSERT_EQ(s.duplicateGroups().size(), 4);
@@ -418,7 +417,7 @@ TEST_F(DuplicateServiceTest, ANewScanDropsTheOldOnesResults)
     put("first/b", QByteArray(1000, 'f'));
     put("second/a", QByteArray(2000, 's'));
     put("second/b", QByteArray(2000, 's'));
-    DuplicateService s;
+    DuplicateService s(services(), nullptr);
     QSignalSpy done(&s, &DuplicateService::scanFinished);
     s.scanForDuplicates(root + "/first", 1);
     s.scanForDuplicates(root + "/second", 1);

@@ -320,7 +320,8 @@ QStringList firstNames(const QList<DuplicateGroup>& groups)
 class DuplicateScreenTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
-    DuplicateService service;
+    SessionStatsService stats;   // what this case's service counts, from nothing
+    DuplicateService service{{&stats}, nullptr};
     DuplicateScannerViewModel vm;
     void SetUp() override
     {
@@ -454,8 +455,6 @@ TEST_F(DuplicateScreenTest, KeepNewestRunsOffTheWindowThreadAndLandsOnce)
         while (!release)
             QThread::msleep(2);
     });
-    const qint64 deletedBefore = SessionStatsService::shared().filesDeleted();
-    const qint64 freedBefore = SessionStatsService::shared().bytesFreed();
     DiskUsagePosts posts;
 
     vm.keepNewest(id);
@@ -476,8 +475,8 @@ TEST_F(DuplicateScreenTest, KeepNewestRunsOffTheWindowThreadAndLandsOnce)
     EXPECT_TRUE(QFile::exists(g.files[0].path)) << "the newest stays: Delete All never ran";
     EXPECT_FALSE(QFile::exists(g.files[1].path));
     EXPECT_FALSE(QFile::exists(g.files[2].path));
-    EXPECT_EQ(SessionStatsService::shared().filesDeleted(), deletedBefore + 2);
-    EXPECT_EQ(SessionStatsService::shared().bytesFreed(), freedBefore + 4'000'000);
+    EXPECT_EQ(stats.filesDeleted(), 2);
+    EXPECT_EQ(stats.bytesFreed(), 4'000'000);
     EXPECT_EQ(posts.count, 1);
     ASSERT_EQ(workers.size(), 1u);
     EXPECT_NE(*workers.begin(), QThread::currentThreadId());

@@ -2,6 +2,7 @@
 // by piece, and every other document through its decoded, folded text; both
 // ways must find the same files. The text cache keeps such documents without
 // their text and writes what it was handed before it closes.
+#include "Search/MetadataGathering.h"
 #include "Search/MetadataQuery.h"
 #include "Search/TextCache.h"
 #include "Search/TextMatch.h"
@@ -69,10 +70,13 @@ class ContentMatchTest : public ::testing::Test {
 protected:
     kvtest::TempHome home;
     QString root = home.mkdir("docs");
+    // The case's own text cache: what it kept is this case's alone.
+    kv::TextCache texts{home.path() + "/document-text.sqlite"};
+    ~ContentMatchTest() override { kv::waitForMetadataGathering(); }
 
     QStringList run(const P& p, kv::MetadataGatherStats* stats = nullptr)
     {
-        kv::MetadataQuery q;
+        kv::MetadataQuery q({&texts}, nullptr);
         const QStringList found = kvtest::runQuery(q, p, root, {}, 20000);
         if (stats)
             *stats = q.stats();
@@ -150,7 +154,7 @@ TEST_F(ContentMatchTest, AsciiBytesAndDecodedTextsFindTheSameDocuments)
     for (int pass = 0; pass < 2; ++pass) {
         for (const Query& q : queries)
             EXPECT_EQ(run(q.predicate), q.expected) << q.label << ", pass " << pass;
-        kv::TextCache::shared().waitForWrites();
+        texts.waitForWrites();
     }
     // A general LIKE pattern needs each whole text, folded.
     EXPECT_EQ(run(P::textLike("*pass?port*")), QStringList({"binary-like.txt", "folded-accents.txt"}));
@@ -164,7 +168,7 @@ TEST_F(ContentMatchTest, AsciiDocumentsAreKeptWithTheirTextAndReadNoMore)
     kv::MetadataGatherStats s;
     EXPECT_EQ(run(P::textContains("hotel"), &s), QStringList({"a.txt", "c.txt"}));
     EXPECT_EQ(s.textsRead, 3);
-    kv::TextCache& cache = kv::TextCache::shared();
+    kv::TextCache& cache = texts;
     ASSERT_TRUE(cache.waitForWrites());
     // The text kept is the document's, whichever way it was read.
     const auto a = cache.lookup(*kv::TextCacheKey::of(root + "/a.txt"), 1000);
@@ -188,7 +192,7 @@ TEST_F(ContentMatchTest, AScanLeavesTheLastOpenedDatesAlone)
     for (const QString& n : names)
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(root + "/" + n).constData(), times, 0), 0);
     EXPECT_EQ(run(P::textContains("hotel")), QStringList({"a.txt", "c.txt"}));
-    ASSERT_TRUE(kv::TextCache::shared().waitForWrites());
+    ASSERT_TRUE(texts.waitForWrites());
     for (const QString& n : names) {
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(root + "/" + n).constData(), &st), 0);

@@ -9,12 +9,8 @@ namespace {
 
 class SessionStatsTest : public ::testing::Test {
 protected:
-    kv::SessionStatsService& stats = kv::SessionStatsService::shared();
-    void SetUp() override
-    {
-        stats.celebrationMs = 3000;
-        stats.resetSession();
-    }
+    kv::SessionStatsService stats;   // a session of the case's own
+    void SetUp() override { stats.celebrationMs = 3000; }
 };
 
 TEST_F(SessionStatsTest, FreshSessionHasNoActivity)

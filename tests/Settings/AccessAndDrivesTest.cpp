@@ -237,7 +237,8 @@ TEST(TetherfoldConfigViewModel, ADriveMountedWhileTheStepShowsIsSeen)
 {
     kvtest::TempHome home;
     kv::UserDefaults::standard().setValue("tetherfoldTarget", QString());
-    kv::TetherfoldConfigViewModel vm;
+    kv::MountWatcher mounts;   // its changes reach this step only
+    kv::TetherfoldConfigViewModel vm({&mounts}, nullptr);
     QList<VolumeFacts> mounted;
     vm.setVolumeSource([&mounted] { return mounted; });
     vm.scanForDrives();
@@ -245,13 +246,13 @@ TEST(TetherfoldConfigViewModel, ADriveMountedWhileTheStepShowsIsSeen)
     EXPECT_TRUE(vm.drives().isEmpty());
 
     mounted = {volume("/media/u/Backup", true, 4'000'000'000, 3'000'000'000)};
-    emit kv::MountWatcher::shared().mountsChanged({"/media/u/Backup"}, {});
+    emit mounts.mountsChanged({"/media/u/Backup"}, {});
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.drives().size() == 1; }));
     EXPECT_EQ(kv::UserDefaults::standard().string("tetherfoldTarget"), "/media/u/Backup");
     EXPECT_TRUE(vm.targetIsListedDrive());
 
     mounted.clear();
-    emit kv::MountWatcher::shared().mountsChanged({}, {"/media/u/Backup"});
+    emit mounts.mountsChanged({}, {"/media/u/Backup"});
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.drives().isEmpty(); }));
     EXPECT_FALSE(vm.targetIsListedDrive());
 }
