@@ -9,8 +9,8 @@ Rectangle {
     id: row
     objectName: "linkRow_" + fileName
     // The list's framed row, ticked by Space as its select circle is by a
-    // click: a screen reader hears a box and whether it is ticked.
-    Accessible.role: Accessible.CheckBox
+    // click: a screen reader hears a row that ticks and whether it is ticked.
+    Accessible.role: Accessible.ListItem
     Accessible.name: fileName
     Accessible.checkable: true
     Accessible.checked: isSelected
