@@ -49,7 +49,19 @@ Item {
         anchors.fill: parent
         spacing: 0
         ListView {
+            id: shotList
             objectName: "screenshotList"
+            // One Tab stop: the arrows walk the pictures, framed, and Space
+            // or Return shows the framed one, as a click does.
+            activeFocusOnTab: true
+            FocusedList { view: shotList; radius: 8 }
+            Keys.onPressed: (event) => {
+                const row = shotList.currentItem as ScreenshotThumbnail
+                if (!row || !(RowKeys.isSpace(event) || RowKeys.isOpenKey(event)))
+                    return
+                gallery.vm.selectedScreenshot = row.url
+                event.accepted = true
+            }
             Layout.preferredWidth: 180
             Layout.fillHeight: true
             clip: true

@@ -38,6 +38,9 @@ RowLayout {
                 Keys.onEnterPressed: clicked()
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: picker.label + " " + choiceButton.modelData.title
+                // Its own checked state, which Qt hands on to a screen reader; the
+                // button is not checkable, so a click never flips it.
+                checked: choiceButton.index === picker.choice
                 Accessible.checked: choiceButton.index === picker.choice
                 onClicked: if (choiceButton.index !== picker.choice) picker.choiceChosen(choiceButton.index)
                 background: Rectangle {

@@ -37,6 +37,9 @@ Item {
         objectName: "setupGate"
         anchors.fill: parent
         sourceComponent: Settings.hasCompletedSetup ? mainInterface : wizard
+        // The screenshot editor laid over the window is modal: what lies
+        // under it takes neither clicks nor Tab, and reads so.
+        enabled: !(PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive)
         // The wizard's last button leads to the first screen: it takes the
         // keyboard there.
         property bool wizardShown: false

@@ -117,6 +117,7 @@ Rectangle {
                 font: Theme.font(9)
             }
             AbstractButton {
+                id: emptyTrash
                 objectName: "emptyTrashButton"
                 focusPolicy: Qt.TabFocus
                 Accessible.role: Accessible.Button
@@ -129,6 +130,15 @@ Rectangle {
                 enabled: !(card.trashModel && (card.trashModel.isEmptyingTrash || card.trashModel.isMeasuringTrash))
                 implicitWidth: contentItem.implicitWidth
                 implicitHeight: contentItem.implicitHeight
+                // The word is drawn small; the pointer may land 24 points
+                // around it, so the button is not too small to hit.
+                containmentMask: Item {
+                    parent: emptyTrash
+                    x: -(width - emptyTrash.width) / 2
+                    y: -(height - emptyTrash.height) / 2
+                    width: Math.max(emptyTrash.width + 16, 44)
+                    height: Math.max(emptyTrash.height, 24)
+                }
                 // The confirmation opens once the Trash has been measured.
                 onClicked: card.trashModel.requestEmptyTrash()
                 contentItem: Text {

@@ -106,6 +106,7 @@ Rectangle {
         }
 
         SidebarNavButton {
+            id: pinnedButton
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10
@@ -140,6 +141,10 @@ Rectangle {
             }
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
+            // Holding the keyboard, the list is heard as the tabs it holds,
+            // named by the screen its arrows have chosen.
+            Accessible.role: Accessible.PageTabList
+            Accessible.name: sidebar.selectedRow ? (sidebar.selectedRow as SidebarNavButton).title : pinnedButton.title
             onActiveFocusChanged: if (!activeFocus) sidebar.focusParkedInList = false
             // The arrow keys work from the start, before any click.
             Component.onCompleted: forceActiveFocus()

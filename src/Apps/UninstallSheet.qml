@@ -201,6 +201,10 @@ Item {
                         checked: leftoverRow.checked
                         enabled: !sheetModel.isBusy
                         onToggled: sheetModel.setChecked(leftoverRow.index, checked)
+                        // The box has no title of its own: it ticks the file
+                        // beside it. Reached by Tab, its row scrolls into sight.
+                        Accessible.name: leftoverRow.fileName
+                        onActiveFocusChanged: if (activeFocus) leftoverRow.ListView.view.positionViewAtIndex(leftoverRow.index, ListView.Contain)
                     }
                     SymbolIcon { name: "doc.fill"; color: Theme.gray; size: 14 }
                     ColumnLayout {

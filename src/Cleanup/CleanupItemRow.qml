@@ -51,6 +51,9 @@ FileRowFrame {
         Accessible.role: Accessible.CheckBox
         Accessible.name: row.name
         Accessible.checkable: true
+        // Its own checked state, which Qt hands on to a screen reader; the
+        // button is not checkable, so a click never flips it.
+        checked: row.isSelected
         Accessible.checked: row.isSelected
         Accessible.onPressAction: clicked()
         FocusRing { radius: height / 2 }

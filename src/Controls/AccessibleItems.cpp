@@ -43,6 +43,11 @@ public:
         // A popup's frame is its dialog; the popup holds the title.
         if (t == QAccessible::Name && text.isEmpty() && m_item && m_item->inherits("QQuickPopupItem") && m_item->parent())
             text = m_item->parent()->property("title").toString();
+        // A button (a switch, a check box) is named by its title when it
+        // declares nothing else: Qt Quick names it only when it was made
+        // after a screen reader started.
+        if (t == QAccessible::Name && text.isEmpty() && isButton())
+            text = m_item->property("text").toString();
         return text;
     }
 
@@ -60,6 +65,18 @@ public:
             s.expandable = expandable;
             s.expanded = expandable && expanded.toBool();
             s.collapsed = expandable && !expanded.toBool();
+        }
+        // A button drawn as a choice, a tab or a tick says its own checked
+        // state, which Qt Quick copies to the screen reader's side only while
+        // one runs, and not at all for a button made before it started. It
+        // is checkable, whatever the button says (a choice never flips on a
+        // click of its own).
+        if (const QAccessible::Role r = m_inner->role();
+            r == QAccessible::RadioButton || r == QAccessible::CheckBox || r == QAccessible::PageTab) {
+            if (r != QAccessible::PageTab)
+                s.checkable = true;
+            if (isButton())
+                s.checked = m_item->property("checked").toBool();
         }
         if (m_item->property("readOnly").toBool()) {
             s.readOnly = true;
@@ -84,6 +101,7 @@ public:
     QVariant minimumStepSize() const override { return m_item->property("stepSize"); }
 
 private:
+    bool isButton() const { return m_item && m_item->inherits("QQuickAbstractButton"); }
     bool ranged() const
     {
         return m_item && m_item->property("from").isValid() && m_item->property("to").isValid()

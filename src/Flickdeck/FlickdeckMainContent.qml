@@ -29,16 +29,40 @@ Item {
     // while it runs, so the keyboard goes on at the first card it deals. A
     // decided card that had the keyboard hands it to the next one.
     property bool focusCardOnDeal: false
+    // The button that started that scan: a scan that deals nothing new gives
+    // the keyboard back to it, not to whatever follows in the window.
+    property Item scanButton: null
     function scanFrom(button: Item, includeReviewed: bool) {
         content.focusCardOnDeal = button.activeFocus
+        content.scanButton = button.activeFocus ? button : null
         content.scanRequested(includeReviewed)
     }
     Connections {
         target: content.service
         function onIsScanningChanged() {
-            if (!content.service.isScanning && content.service.queueCount === 0)
+            if (content.service.isScanning)
+                return
+            const button = content.scanButton
+            content.scanButton = null
+            if (content.service.queueCount === 0 && content.focusCardOnDeal) {
                 content.focusCardOnDeal = false
+                // Once the panel's buttons show again.
+                Qt.callLater(() => {
+                    const target = button && button.visible ? button : scanDownloadsButton
+                    if (target.visible)
+                        target.forceActiveFocus(Qt.TabFocusReason)
+                })
+            }
         }
+    }
+
+    // The keyboard to the top card, once the game is armed.
+    function focusCard() {
+        const card = topCards.count > 0 ? topCards.itemAt(0) : null
+        if (card)
+            card.forceActiveFocus(Qt.TabFocusReason)
+        else
+            content.focusFirst()
     }
 
     // The first control of what shows, as Tab would reach it.
@@ -139,6 +163,7 @@ Item {
             }
             // The top card, keyed by its file so each file gets a fresh preview.
             Repeater {
+                id: topCards
                 onItemAdded: (index, item) => {
                     if (content.focusCardOnDeal) {
                         content.focusCardOnDeal = false
@@ -164,10 +189,15 @@ Item {
                     file: content.service.topCard
                     translationX: content.translationX
                     translationY: content.translationY
-                    // A Tab stop of its own, named by its file.
+                    // A Tab stop of its own, named by its file: a button that
+                    // expands the file, as a tap on it does (the corner's
+                    // expand symbol is its picture, not a control of its own).
                     activeFocusOnTab: true
-                    Accessible.role: Accessible.Grouping
+                    Accessible.role: Accessible.Button
                     Accessible.name: top.file.name || ""
+                    Accessible.onPressAction: content.previewToggled()
+                    Keys.onReturnPressed: content.previewToggled()
+                    Keys.onEnterPressed: content.previewToggled()
                     FocusRing { radius: 16 }
                     DragHandler {
                         id: cardDrag

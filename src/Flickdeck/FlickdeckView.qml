@@ -133,6 +133,37 @@ Rectangle {
             onViewableOnlyToggled: (on) => view.viewableOnly = on
             onDestinationsShown: (on) => view.showDestinations = on
         }
+        // Peek, drawn at the top centre over the header: held here so that
+        // Tab reaches it after the header's controls and before the card.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 0
+            z: 90
+            AbstractButton {
+                objectName: "peekButton"
+                visible: view.service.queueCount > 0 && !view.showingLevelComplete
+                anchors.horizontalCenter: parent.horizontalCenter
+                // 16 below the screen's top edge, as it is drawn.
+                y: 16 - parent.y
+                implicitWidth: peekRow.implicitWidth + 24
+                implicitHeight: peekRow.implicitHeight + 12
+                focusPolicy: Qt.TabFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.name: "Peek"
+                background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
+                contentItem: Item {}
+                FocusRing { radius: 16 }
+                RowLayout {
+                    id: peekRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    SymbolIcon { name: "eye.fill"; size: 13; color: Theme.withAlpha(Theme.white, 0.8) }
+                    Text { textFormat: Text.PlainText; text: "Peek"; color: Theme.withAlpha(Theme.white, 0.8); font: Theme.font(13, Font.DemiBold) }
+                }
+                onClicked: view.togglePreview()
+            }
+        }
         ColumnLayout {
             id: progressBlock
             objectName: "progressBlock"
@@ -187,7 +218,10 @@ Rectangle {
             onDragEnded: (x, y) => vm.handleSwipe(x, y)
             onPreviewToggled: view.togglePreview()
             onActionTriggered: (name) => { view.takeKeyboard(); vm.triggerAction(name) }
-            onFocusRequested: { view.takeKeyboard(); vm.isGameFocused = true }
+            // The prompt goes as the game arms: the keyboard moves on to the
+            // top card, so the arrows act at once and a screen reader hears
+            // the file.
+            onFocusRequested: { vm.isGameFocused = true; mainContent.focusCard() }
         }
     }
 
@@ -236,32 +270,6 @@ Rectangle {
             function leave() { leaving = true; shown = false; gone.start() }
             Timer { id: gone; interval: 300; onTriggered: toast.destroy() }
         }
-    }
-
-    // Peek.
-    AbstractButton {
-        objectName: "peekButton"
-        visible: view.service.queueCount > 0 && !view.showingLevelComplete
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 16
-        z: 90
-        implicitWidth: peekRow.implicitWidth + 24
-        implicitHeight: peekRow.implicitHeight + 12
-        focusPolicy: Qt.TabFocus
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        Accessible.name: "Peek"
-        background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
-        contentItem: Item {}
-        FocusRing { radius: 16 }
-        RowLayout {
-            id: peekRow
-            anchors.centerIn: parent
-            spacing: 6
-            SymbolIcon { name: "eye.fill"; size: 13; color: Theme.withAlpha(Theme.white, 0.8) }
-            Text { textFormat: Text.PlainText; text: "Peek"; color: Theme.withAlpha(Theme.white, 0.8); font: Theme.font(13, Font.DemiBold) }
-        }
-        onClicked: view.togglePreview()
     }
 
     // Floating capture menu, over everything, the celebration included.

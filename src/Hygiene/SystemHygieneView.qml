@@ -24,6 +24,31 @@ Rectangle {
 
     SystemHygieneViewModel { id: vm }
 
+    // "Scan for Files" goes while it scans: pressed by keyboard, the keyboard
+    // then goes on at the first tile it found, or back to the button when
+    // nothing was found, never on past the tiles.
+    property bool focusTilesAfterScan: false
+    Connections {
+        target: RavaVozuvService
+        function onIsScanningChanged() {
+            if (RavaVozuvService.isScanning || !view.focusTilesAfterScan)
+                return
+            view.focusTilesAfterScan = false
+            Qt.callLater(view.focusFirstTile)
+        }
+    }
+    function focusFirstTile() {
+        for (let i = 0; i < tiles.count; ++i) {
+            const tile = tiles.itemAt(i)
+            if (tile && tile.visible && tile.enabled) {
+                tile.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+        if (scanForFilesButton.visible)
+            scanForFilesButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Component.onCompleted: vm.appeared()
 
     component Panel: Rectangle {
@@ -101,6 +126,7 @@ Rectangle {
                             wrapMode: Text.WordWrap
                         }
                         AppButton {
+                            id: scanForFilesButton
                             style: "prominent"
                             objectName: "scanForFilesButton"
                             visible: !RavaVozuvService.hasResults && !RavaVozuvService.isScanning
@@ -109,7 +135,10 @@ Rectangle {
                             symbol: "magnifyingglass"
                             tint: Theme.purple
                             small: true
-                            onClicked: vm.scanForFiles()
+                            onClicked: {
+                                view.focusTilesAfterScan = activeFocus
+                                vm.scanForFiles()
+                            }
                         }
                         Rectangle {
                             objectName: "deepCleanSection"
@@ -132,6 +161,7 @@ Rectangle {
                                     columnSpacing: 8
                                     // A fixed number of tiles, so a new result never rebuilds them.
                                     Repeater {
+                                        id: tiles
                                         model: 10
                                         RavaVozuvCategoryButton {
                                             required property int index

@@ -65,6 +65,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 Text {
+                    id: finderTitle
                     textFormat: Text.PlainText
                     objectName: "finderTitle"
                     Layout.alignment: Qt.AlignTop
@@ -77,7 +78,11 @@ Item {
                 Item { Layout.fillWidth: true }
                 // Drives cockpit
                 Rectangle {
+                    id: cockpitFrame
                     objectName: "drivesCockpit"
+                    // What the row leaves beside the title: the chips scroll
+                    // inside it, never past the panel's edge.
+                    readonly property real room: Math.max(0, parent.width - finderTitle.implicitWidth - 2 * parent.spacing)
                     implicitWidth: cockpit.implicitWidth + 24
                     implicitHeight: Math.max(cockpit.implicitHeight + 8, 24)
                     radius: 12
@@ -87,7 +92,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 8
                         visible: header.vm.drives.availableDrives.length > 0
-                        Text { textFormat: Text.PlainText; text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
+                        Text { id: cockpitLabel; textFormat: Text.PlainText; text: "Drives:"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
                         AbstractButton {
                             id: refresh
                             objectName: "refreshDrivesButton"
@@ -111,9 +116,17 @@ Item {
                         Flickable {
                             id: driveScroller
                             objectName: "driveChipScroller"
-                            Layout.preferredWidth: Math.min(400, driveRow.implicitWidth)
-                            Layout.preferredHeight: driveRow.implicitHeight
+                            readonly property real fixedWidth: 24 + cockpitLabel.implicitWidth + refresh.implicitWidth + 1 + 3 * cockpit.spacing
+                            readonly property bool scrolls: driveRow.implicitWidth > width + 0.5
+                            Layout.preferredWidth: Math.max(0, Math.min(400, driveRow.implicitWidth, cockpitFrame.room - fixedWidth))
+                            // Room under the chips for the bar while they scroll.
+                            Layout.preferredHeight: driveRow.implicitHeight + (scrolls ? chipBar.implicitHeight : 0)
                             contentWidth: driveRow.implicitWidth
+                            ScrollBar.horizontal: ScrollBar {
+                                id: chipBar
+                                objectName: "driveChipScrollBar"
+                                policy: driveScroller.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                            }
                             flickableDirection: Flickable.HorizontalFlick
                             boundsBehavior: Flickable.StopAtBounds
                             clip: true
@@ -386,6 +399,9 @@ Item {
                                     Accessible.role: Accessible.CheckBox
                                     Accessible.name: modelData.extension
                                     Accessible.checkable: true
+                                    // Its own checked state, which Qt hands on to a screen reader; the
+                                    // button is not checkable, so a click never flips it.
+                                    checked: modelData.active
                                     Accessible.checked: modelData.active
                                     Accessible.onPressAction: clicked()
                                     FocusRing { radius: 8 }

@@ -18,6 +18,9 @@ AbstractButton {
     Accessible.role: Accessible.CheckBox
     Accessible.name: keyword
     Accessible.checkable: true
+    // Its own checked state, which Qt hands on to a screen reader; the
+    // button is not checkable, so a click never flips it.
+    checked: selected
     Accessible.checked: selected
     Accessible.onPressAction: clicked()
     FocusRing { radius: height / 2 }

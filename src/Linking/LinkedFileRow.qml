@@ -8,8 +8,12 @@ import Kestrelvault.Core
 Rectangle {
     id: row
     objectName: "linkRow_" + fileName
+    // The list's framed row, ticked by Space as its select circle is by a
+    // click: a screen reader hears a row that ticks and whether it is ticked.
     Accessible.role: Accessible.ListItem
     Accessible.name: fileName
+    Accessible.checkable: true
+    Accessible.checked: isSelected
     required property string linkId
     required property string fileName
     required property string originalPath

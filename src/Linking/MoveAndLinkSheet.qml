@@ -223,6 +223,9 @@ AppSheet {
                     Accessible.description: driveButton.modelData.unavailableReason
                     opacity: enabled ? 1 : 0.6
                     Accessible.checkable: true
+                    // Its own checked state, which Qt hands on to a screen reader; the
+                    // button is not checkable, so a click never flips it.
+                    checked: chosen
                     Accessible.checked: chosen
                     Accessible.onPressAction: clicked()
                     background: Rectangle {

@@ -26,6 +26,8 @@ Rectangle {
                                          "Highlight": "highlighter", "Circle": "circle", "Arrow": "arrow.up.right",
                                          "Brush": "paintbrush.fill", "Text": "textformat", "Eraser": "eraser.fill" })
     readonly property var swatches: [Theme.red, Theme.orange, Theme.yellow, Theme.green, Theme.blue, Theme.purple, "#000000", "#FFFFFF"]
+    // What a screen reader calls each swatch.
+    readonly property var swatchNames: ["Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Black", "White"]
     readonly property var resolutions: [
         { raw: "Original", label: "Original (Retina 2x)" }, { raw: "720p HD", label: "720p (1280×720)" },
         { raw: "1080p Full HD", label: "1080p (1920×1080)" }, { raw: "2K QHD", label: "2K (2560×1440)" },
@@ -269,7 +271,15 @@ Rectangle {
                             required property int index
                             objectName: "swatch_" + index
                             implicitWidth: 20; implicitHeight: 20
-                            focusPolicy: Qt.NoFocus
+                            // A choice of one colour, reached by Tab.
+                            focusPolicy: Qt.TabFocus
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: editor.swatchNames[index]
+                            Accessible.onPressAction: clicked()
+                            checked: Qt.colorEqual(editor.kit.selectedColor, swatch.modelData)
+                            FocusRing { radius: 10 }
                             contentItem: Item {}
                             background: Rectangle {
                                 anchors.centerIn: parent
@@ -288,6 +298,8 @@ Rectangle {
                     AppButton {
                         objectName: "fontMenuButton"
                         symbol: "textformat"
+                        // Drawn as its symbol alone.
+                        Accessible.name: "Font"
                         onClicked: fontMenu.popup()
                         AppMenu {
                             id: fontMenu
@@ -306,8 +318,8 @@ Rectangle {
                         font.pixelSize: Theme.captionSize
                         Layout.preferredWidth: 24
                     }
-                    AppButton { objectName: "fontSmaller"; text: "−"; small: true; onClicked: editorModel.stepFontSize(false) }
-                    AppButton { objectName: "fontLarger"; text: "+"; small: true; onClicked: editorModel.stepFontSize(true) }
+                    AppButton { objectName: "fontSmaller"; text: "−"; Accessible.name: "Smaller Text"; small: true; onClicked: editorModel.stepFontSize(false) }
+                    AppButton { objectName: "fontLarger"; text: "+"; Accessible.name: "Larger Text"; small: true; onClicked: editorModel.stepFontSize(true) }
                     SymbolButton {
                         objectName: "textBackgroundToggle"
                         symbol: "square.fill"
@@ -335,7 +347,15 @@ Rectangle {
         property color tint
         implicitWidth: 32
         implicitHeight: 28
-        focusPolicy: Qt.NoFocus
+        // A choice of one tool, reached by Tab; the chosen one is checked.
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: tool
+        Accessible.onPressAction: clicked()
+        checked: editor.model.selectedTool === tool
+        FocusRing { radius: 6 }
         hoverEnabled: true
         ToolTip.visible: hovered
         ToolTip.text: tool

@@ -12,6 +12,11 @@ AbstractButton {
     property bool isSelected: false
     readonly property string path: MarketingTools.localPath(url)
     focusPolicy: Qt.NoFocus
+    // Reached through its list; a screen reader hears which picture is shown.
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: MarketingTools.displayName(thumb.path)
+    Accessible.onPressAction: clicked()
+    checked: isSelected
     padding: 4
     background: Rectangle { radius: 8; color: thumb.isSelected ? Theme.withAlpha(Theme.calmBlue, 0.1) : "transparent" }
     contentItem: ColumnLayout {

@@ -126,6 +126,9 @@ Item {
                                 focusPolicy: Qt.TabFocus
                                 Accessible.name: "Min Size"
                                 Layout.preferredWidth: 50
+                                // As high as its handle: with no height of its
+                                // own it could be neither hit nor found.
+                                Layout.preferredHeight: 14
                                 from: 1
                                 to: 100
                                 stepSize: 1

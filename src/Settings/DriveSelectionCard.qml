@@ -21,6 +21,9 @@ AbstractButton {
     Keys.onEnterPressed: card.select()
     Accessible.role: Accessible.RadioButton
     Accessible.name: drive.name
+    // Its own checked state, which Qt hands on to a screen reader; the
+    // button is not checkable, so a click never flips it.
+    checked: isSelected
     Accessible.checked: isSelected
     Accessible.onPressAction: card.select()
 

@@ -58,6 +58,9 @@ WizardStep {
                 Keys.onEnterPressed: clicked()
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: card.modelData.title
+                // Its own checked state, which Qt hands on to a screen reader; the
+                // button is not checkable, so a click never flips it.
+                checked: card.selected
                 Accessible.checked: card.selected
                 Accessible.onPressAction: clicked()
                 contentItem: ColumnLayout {

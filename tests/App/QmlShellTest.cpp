@@ -72,10 +72,12 @@ TEST_F(ShellTest, SidebarRowsArrowKeysAndTheDisabledSystemJunkRow)
     QTest::keyClick(win, Qt::Key_Down);
     EXPECT_EQ(content->property("selectedTab").toInt(), 14);
     EXPECT_TRUE(visibleInList(14));
-    // The joystick test view takes the arrow keys only while the focus is
-    // inside it: from the sidebar they leave it again.
+    // The joystick test view takes the arrow keys only while the keyboard is
+    // in it: from the sidebar they leave it, as they reached it.
     QTest::keyClick(win, Qt::Key_Up);
     EXPECT_EQ(content->property("selectedTab").toInt(), 7);
+    QTest::keyClick(win, Qt::Key_Down);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 14);
     click("sidebarRow_7");
     for (int i = 0; i < 11; ++i)
         QTest::keyClick(win, Qt::Key_Up);

@@ -676,6 +676,21 @@ TEST_F(FlickdeckScreen, FeedbackComesInFromTheTopAndTheVictoryTitleIsAGradient)
     EXPECT_GT(blueTop / top, blueFoot / foot + 40);
 }
 
+// A scan from the keyboard that deals nothing new gives the keyboard back to
+// its button, not to whatever follows in the window (the capture button).
+TEST_F(FlickdeckScreen, AScanThatFindsNothingKeepsTheKeyboardOnItsButton)
+{
+    QQuickItem* screen = show("FlickdeckView {}");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(find("allCaughtUp")->isVisible());
+    ASSERT_TRUE(tabTo("scanDownloadsButton"));
+    bool scanned = false;
+    QObject::connect(&svc, &FlickdeckService::isScanningChanged, screen, [&] { scanned = !svc.isScanning(); });
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return scanned && hasActiveFocus("scanDownloadsButton"); }));
+    EXPECT_EQ(svc.queueCount(), 0);
+}
+
 TEST_F(FlickdeckScreen, EveryControlWorksByKeyboardAlone)
 {
     const QString a = home.writeFile("Review/a.jpg", 300000);
@@ -914,6 +929,41 @@ TEST_F(FlickdeckInHygiene, TheFocusPromptKeepsClearOfTheControlsLabelOnASmallScr
         << rect(label).height();
     QMetaObject::invokeMethod(find("swipeSheet"), "close");
     kv::FlickdeckService::shared().reset();
+}
+
+// Armed by keyboard in System Hygiene's sheet, the keys act at once: the
+// keyboard goes to the top card, named and framed, never to the sheet's
+// frame; on the way there Peek (top centre) comes before the card, not
+// after the control panel.
+TEST_F(FlickdeckInHygiene, ArmingTheKeysHandsTheKeyboardToTheTopCard)
+{
+    auto& svc = kv::FlickdeckService::shared();
+    home.writeFile("Downloads/setup.dmg", 400000);
+    home.writeFile("Downloads/notes.txt", 300000);
+    open();
+    content = find("contentView");
+    content->setProperty("selectedTab", 12);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("swipeSheet") != nullptr; }));
+    svc.loadDownloads();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("swipeSheet")->property("opened").toBool(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("topCard") && find<QQuickItem>("focusPrompt"); }));
+    QStringList order;
+    for (int i = 0; i < 60 && !order.contains("focusPrompt"); ++i) {
+        QTest::keyClick(win, Qt::Key_Tab);
+        if (QQuickItem* f = win->activeFocusItem())
+            order << f->objectName();
+    }
+    ASSERT_TRUE(order.contains("focusPrompt")) << order.join(", ").toStdString();
+    EXPECT_LT(order.indexOf("peekButton"), order.indexOf("topCard")) << order.join(", ").toStdString();
+    EXPECT_GE(order.indexOf("peekButton"), 0) << order.join(", ").toStdString();
+    const int before = svc.queueCount();
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return win->activeFocusItem() && win->activeFocusItem()->objectName() == "topCard"; }));
+    EXPECT_TRUE(kvtest::focusRingShown(win->activeFocusItem()));
+    QTest::keyClick(win, Qt::Key_Right);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == before - 1; }));
+    QMetaObject::invokeMethod(find("swipeSheet"), "close");
+    svc.reset();
 }
 
 // Whether all of `item` lies inside every clipping item around it (the

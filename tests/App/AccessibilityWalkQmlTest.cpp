@@ -1,0 +1,312 @@
+// The window as a screen reader meets it: each screen, sheet and alert, with
+// the user's own data and with the demo's, is walked Tab by Tab through Qt's
+// accessibility interface, and every shown control is asked what it is.
+// Each place is a case of its own; CTest runs every case again at 150 %
+// (a 1920 x 1080 screen), in a window of 1280 x 720 there and of
+// 1366 x 768 at 100 %.
+#include "Demo/DemoDataService.h"
+#include "Marketing/PrivacyScreenshotKit.h"
+#include "Models/Screens.h"
+#include "Platform/Settings.h"
+#include "support/QmlTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QAccessible>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <functional>
+#include <list>
+#include <string>
+
+namespace {
+
+QString describe(const QQuickItem* item)
+{
+    QString name = item->objectName();
+    if (name.isEmpty())
+        if (const QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QQuickItem*>(item)))
+            name = a->text(QAccessible::Name);
+    return QStringLiteral("%1 '%2'").arg(QString::fromLatin1(item->metaObject()->className()), name);
+}
+
+// Whether a drawn choice is chosen: a segment, a sidebar row, a drive, a tick.
+QVariant drawnChosen(const QQuickItem* item)
+{
+    for (const char* p : {"selected", "isSelected"})
+        if (const QVariant v = item->property(p); v.isValid() && v.typeId() == QMetaType::Bool)
+            return v;
+    return {};
+}
+
+bool shownInWindow(const QQuickItem* item)
+{
+    for (const QQuickItem* p = item; p; p = p->parentItem())
+        if (!p->isVisible() || p->opacity() <= 0)
+            return false;
+    return true;
+}
+
+// The open popups' frames, topmost last.
+QList<QQuickItem*> openPopupItems(QQuickWindow* window)
+{
+    QList<QQuickItem*> popups;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->inherits("QQuickPopupItem") && item->isVisible())
+            popups << item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return popups;
+}
+
+// What a screen reader would hear wrong from `item` and its state.
+QStringList statesThatDiffer(QQuickItem* item, QAccessibleInterface* a)
+{
+    QStringList problems;
+    const QString what = describe(item);
+    const QAccessible::State s = a->state();
+    if (!item->isEnabled() && !s.disabled)
+        problems << what + " is drawn disabled but reads enabled";
+    if (a->role() == QAccessible::Slider) {
+        QAccessibleValueInterface* v = a->valueInterface();
+        if (!v || v->minimumValue().toDouble() >= v->maximumValue().toDouble())
+            problems << what + " gives no range";
+        else if (const QString text = v->currentValue().toString(); text.size() > 8)
+            problems << what + " reads its value as " + text;
+    }
+    if ((item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) && item->property("readOnly").toBool()
+        && s.editable)
+        problems << what + " is read-only but reads editable";
+    if (a->role() == QAccessible::TreeItem) {
+        const bool folder = item->property("isDirectory").toBool();
+        if (s.expandable != folder || (folder && s.expanded != item->property("isExpanded").toBool()))
+            problems << what + " does not say whether it is open";
+    }
+    if (const QVariant chosen = drawnChosen(item); chosen.isValid() && item->activeFocusOnTab()) {
+        const QAccessible::Role r = a->role();
+        if (r != QAccessible::RadioButton && r != QAccessible::PageTab && r != QAccessible::CheckBox
+            && r != QAccessible::ListItem && r != QAccessible::TreeItem)
+            problems << what + " is a choice that reads as role " + QString::number(r);
+        else if ((r == QAccessible::RadioButton || r == QAccessible::PageTab || r == QAccessible::CheckBox)
+                 && s.checked != chosen.toBool())
+            problems << what + " reads " + (s.checked ? "chosen" : "not chosen") + " against what is drawn";
+    }
+    // A row that ticks (the registry's) says whether it is ticked.
+    if (const QVariant chosen = drawnChosen(item);
+        chosen.isValid() && a->role() == QAccessible::ListItem && s.checkable && s.checked != chosen.toBool())
+        problems << what + " reads " + (s.checked ? "ticked" : "not ticked") + " against what is drawn";
+    if (a->role() == QAccessible::ComboBox) {
+        const QString value = item->property("displayText").toString();
+        if (!value.isEmpty() && a->text(QAccessible::Name).trimmed() == value.trimmed())
+            problems << what + " is named by its value alone";
+    }
+    return problems;
+}
+
+class AccessibilityWalk;
+
+// One place to walk: a screen, opened with the user's own data or the
+// demo's, and what is opened on it (a sheet, an alert, the editor).
+struct Place {
+    std::string name;
+    int tab = 0;
+    bool demo = false;
+    // Opens what the case walks once the screen shows: a popup, an item
+    // laid over the window, or null when it could not be opened.
+    std::function<QObject*(AccessibilityWalk&)> open;
+};
+
+void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
+
+class AccessibilityWalk : public kvtest::MainWindowTest, public testing::WithParamInterface<Place> {
+public:
+    // The popup called `name`, once it is open; null at the cap.
+    QObject* openedPopup(const QString& name)
+    {
+        QObject* popup = nullptr;
+        kvtest::waitUntil([&] { return (popup = find(name)) && popup->property("opened").toBool(); });
+        return popup && popup->property("opened").toBool() ? popup : nullptr;
+    }
+    QObject* named(const QString& name) { return find(name); }
+    // Presses the enabled button called `name` as a click does; false when
+    // there is none.
+    bool press(const QString& name)
+    {
+        QObject* button = nullptr;
+        kvtest::waitUntil([&] { return (button = find(name)) && button->property("enabled").toBool(); });
+        if (!button || !button->property("enabled").toBool())
+            return false;
+        kvtest::press(button, name);
+        return true;
+    }
+
+protected:
+    // Every shown item below `root`: its state as read against what is drawn.
+    QStringList stateProblems(QQuickItem* root)
+    {
+        QStringList problems;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible() || item->opacity() <= 0)
+                return;
+            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item); a && a->isValid())
+                problems << statesThatDiffer(item, a);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        return problems;
+    }
+
+    // One round of Tabs from where the focus is: what each stop says. With
+    // `layer` (a sheet's frame, the editor), every stop lies inside it.
+    QStringList tabProblems(QQuickItem* layer)
+    {
+        QStringList problems;
+        QSet<QQuickItem*> seen;
+        const QRectF windowBox(QPointF(0, 0), QSizeF(win->size()));
+        QQuickItem* focused = win->activeFocusItem();
+        if (!focused || focused == win->contentItem() || (layer && !layer->isAncestorOf(focused))) {
+            QTest::keyClick(win, Qt::Key_Tab);
+            focused = win->activeFocusItem();
+        }
+        for (int i = 0; i < 400 && focused && !seen.contains(focused); ++i) {
+            seen.insert(focused);
+            // A list is one stop; a screen reader hears its current row.
+            QQuickItem* heard = focused;
+            if (focused->inherits("QQuickItemView"))
+                if (auto* current = focused->property("currentItem").value<QQuickItem*>())
+                    heard = current;
+            const QString what = describe(heard);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(heard);
+            if (!a || !a->isValid()) {
+                problems << what + " is not accessible";
+            } else {
+                const QAccessible::Role r = a->role();
+                if (a->text(QAccessible::Name).trimmed().isEmpty() && !heard->inherits("QQuickItemView"))
+                    problems << what + " has no name";
+                if (r == QAccessible::NoRole || r == QAccessible::Client || r == QAccessible::Pane
+                    || r == QAccessible::Dialog)
+                    problems << what + " has no role that says what it is";
+                problems << statesThatDiffer(heard, a);
+            }
+            const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            if (!shownInWindow(focused) || !windowBox.intersects(box))
+                problems << describe(focused) + QStringLiteral(" is a stop outside the window, at %1,%2 %3x%4")
+                                                    .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+            if (layer && !layer->isAncestorOf(focused))
+                problems << describe(focused) + " is a stop behind " + describe(layer);
+            QTest::keyClick(win, Qt::Key_Tab);
+            kvtest::drainEvents();
+            QQuickItem* next = win->activeFocusItem();
+            // A text field that takes Tab as text is left by Ctrl+Tab.
+            if (next == focused && focused->property("readOnly").toBool())
+                problems << describe(focused) + " keeps Tab";
+            focused = next;
+        }
+        return problems;
+    }
+};
+
+TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
+{
+    const Place& place = GetParam();
+    home.writeFile("Downloads/old-installer.iso", 3'000'000);
+    home.writeFile(".cache/some-app/cache.bin", 200'000);
+    home.writeFile("Pictures/beach.jpg", QByteArray(1'500'000, 'p'));
+    home.writeFile("Downloads/beach.jpg", QByteArray(1'500'000, 'p'));
+    open();
+    const bool at150 = win->devicePixelRatio() > 1.25;
+    win->resize(at150 ? QSize(1280, 720) : QSize(1366, 768));
+    if (place.demo)
+        kv::DemoDataService::shared().setDemoModeType("silicon");
+    content->setProperty("selectedTab", place.tab);
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
+    QObject* opened = place.open ? place.open(*this) : nullptr;
+    if (place.open)
+        ASSERT_TRUE(opened) << place.name << " did not open";
+    QQuickItem* layer = qobject_cast<QQuickItem*>(opened);
+    if (opened && !layer)
+        layer = qvariant_cast<QQuickItem*>(opened->property("contentItem"))->parentItem();
+    if (layer)
+        ASSERT_TRUE(kvtest::waitForStill(layer));
+    // As when a screen reader starts now: every control made so far tells it.
+    QAccessible::setActive(true);
+
+    QStringList problems;
+    for (QQuickItem* dialog : openPopupItems(win)) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dialog);
+        if (!a || a->role() != QAccessible::Dialog || a->text(QAccessible::Name).trimmed().isEmpty())
+            problems << describe(dialog) + " is an unnamed dialog";
+    }
+    problems << stateProblems(layer ? layer : win->contentItem());
+    problems << tabProblems(layer);
+    problems.removeDuplicates();
+    EXPECT_EQ(problems, QStringList()) << place.name;
+
+    QAccessible::setActive(false);
+    kv::PrivacyScreenshotKit::shared().discard();
+    kv::DemoDataService::shared().setDemoModeType("off");
+}
+
+QObject* settingsTab(AccessibilityWalk& w, int tab)
+{
+    if (!w.press("settingsButton"))
+        return nullptr;
+    QObject* sheet = w.openedPopup("settingsSheet");
+    QObject* view = w.named("settingsView");
+    if (!sheet || !view)
+        return nullptr;
+    view->setProperty("selectedTab", tab);
+    kvtest::drainEvents();
+    return sheet;
+}
+
+std::vector<Place> places()
+{
+    std::vector<Place> all;
+    for (const kv::ScreenEntry& e : kv::Screens::all()) {
+        if (e.screen == kv::Screen::importantItemsCrypto)
+            continue;
+        for (bool demo : {false, true})
+            all.push_back(Place{e.name.toStdString() + (demo ? "_demo" : "_own"), e.tab, demo, nullptr});
+    }
+    all.push_back(Place{"deepSearchLog", 0, false, [](AccessibilityWalk& w) -> QObject* {
+        return w.press("deepSearchLogButton") ? w.openedPopup("deepSearchDebugSheet") : nullptr;
+    }});
+    const char* settingsTabs[] = {"settingsGeneral", "settingsStorage", "settingsAbout", "settingsAffiliate",
+                                  "settingsDeveloper"};
+    for (int tab = 0; tab < 5; ++tab)
+        all.push_back(Place{settingsTabs[tab], 0, false, [tab](AccessibilityWalk& w) { return settingsTab(w, tab); }});
+    // The uninstall sheet of the demo's first application that may go.
+    all.push_back(Place{"uninstallSheet", kv::Screens::tab(kv::Screen::appManager), true,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            return w.press("uninstallButton") ? w.openedPopup("uninstallSheetPopup") : nullptr;
+                        }});
+    // The screenshot kit's editor over the window, on a captured picture.
+    all.push_back(Place{"screenshotEditor", 0, true, [](AccessibilityWalk& w) -> QObject* {
+        kv::PrivacyScreenshotKit& kit = kv::PrivacyScreenshotKit::shared();
+        QImage shot(800, 500, QImage::Format_ARGB32);
+        shot.fill(Qt::darkCyan);
+        kit.edit().setCapturedImage(shot);
+        kit.setEditorOpen(true);
+        // Once its overlay has faded in: until then nothing in it is a stop.
+        QObject* editor = nullptr;
+        kvtest::waitUntil([&] {
+            QObject* overlay = w.named("screenshotEditorOverlay");
+            return (editor = w.named("screenshotEditor")) != nullptr && overlay
+                   && overlay->property("opacity").toDouble() >= 1;
+        });
+        return editor;
+    }});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, AccessibilityWalk, testing::ValuesIn(places()),
+                         [](const testing::TestParamInfo<Place>& info) { return info.param.name; });
+
+} // namespace
