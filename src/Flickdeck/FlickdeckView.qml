@@ -235,7 +235,8 @@ Rectangle {
         y: header.height - 10
         height: 40
         z: 100
-        property Item current: null
+        // The toast below, made from its component: known by no type of its own.
+        property var current: null
         function show(text) {
             if (current)
                 current.leave()
