@@ -15,6 +15,29 @@ Switch {
         toggled()
         clicked()
     }
+    // The platform's switch: a capsule, accent blue when on and dark grey
+    // when off, with a white knob that slides across (the style's own is
+    // a square-cornered track drawn from the window's palette).
+    indicator: Rectangle {
+        implicitWidth: 32
+        implicitHeight: 18
+        x: control.text ? (control.mirrored ? control.width - width - control.rightPadding : control.leftPadding)
+                        : control.leftPadding + (control.availableWidth - width) / 2
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: height / 2
+        color: control.checked ? Theme.calmBlue : Theme.controlTrack
+        opacity: control.enabled ? 1 : 0.5
+        Behavior on color { ColorAnimation { duration: 120 } }
+        Rectangle {
+            width: parent.height - 4
+            height: width
+            radius: width / 2
+            y: 2
+            x: control.checked ? parent.width - width - 2 : 2
+            color: Theme.white
+            Behavior on x { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+        }
+    }
     contentItem: Text {
         leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0

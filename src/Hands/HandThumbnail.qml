@@ -105,11 +105,14 @@ AbstractButton {
             text: cell.hand ? cell.hand.name : ""
             color: cell.isSelected ? Theme.blue : Theme.secondaryText
             font: Theme.font(Theme.caption2Size)
-            // A long name gets smaller before it is cut short.
+            // A long name takes a second line, and a long word gets smaller,
+            // before it is cut short: a cell is as narrow as 70 points.
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 8
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
         }
     }
     background: Item {}

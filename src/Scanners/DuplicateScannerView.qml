@@ -232,6 +232,9 @@ Item {
                 objectName: "groupList"
                 // Tab stops at the list and the arrow keys walk its rows, framed.
                 activeFocusOnTab: true
+                // Heard as itself until a row is current.
+                Accessible.role: Accessible.List
+                Accessible.name: "Duplicate groups"
                 FocusedList { view: cards; radius: 8 }
                 anchors.fill: parent
                 visible: view.hasGroups || view.scanning
