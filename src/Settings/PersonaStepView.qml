@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kestrelvault
 import Kestrelvault.Core
 
@@ -44,7 +45,9 @@ WizardStep {
         rowSpacing: 16
         Repeater {
             model: step.personas
-            delegate: AbstractButton {
+            // A radio button by type, so that a screen reader hears a choice
+            // whenever it starts; it never checks itself.
+            delegate: T.RadioButton {
                 id: card
                 required property var modelData
                 required property int index
@@ -56,10 +59,10 @@ WizardStep {
                 focusPolicy: Qt.StrongFocus
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                Accessible.role: Accessible.RadioButton
                 Accessible.name: card.modelData.title
-                // Its own checked state, which Qt hands on to a screen reader; the
-                // button is not checkable, so a click never flips it.
+                // Its own checked state, which Qt hands on to a screen reader.
+                autoExclusive: false
+                indicator: null
                 checked: card.selected
                 Accessible.checked: card.selected
                 Accessible.onPressAction: clicked()
@@ -78,6 +81,7 @@ WizardStep {
                 }
                 FocusRing { radius: 12 }
                 onClicked: {
+                    checked = Qt.binding(() => card.selected)
                     step.selectedPersona = card.index
                     WizardPreferences.choosePersona(card.index)
                 }

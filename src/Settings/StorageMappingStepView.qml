@@ -9,6 +9,11 @@ import Kestrelvault.Core
 WizardStep {
     id: step
     objectName: "storageMappingStep"
+    // It holds the keyboard itself while its scan runs (the list takes it
+    // once rows show): a screen reader hears the step, a group named by
+    // its title, meanwhile.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: step.sandbox ? "Storage Mapping Sandbox" : "Guided Storage Mapping"
     spacing: 20
     margin: 40
 

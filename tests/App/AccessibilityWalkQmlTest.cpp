@@ -8,6 +8,7 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Models/Screens.h"
 #include "Platform/Settings.h"
+#include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -119,6 +120,8 @@ struct Place {
     // Opens what the case walks once the screen shows: a popup, an item
     // laid over the window, or null when it could not be opened.
     std::function<QObject*(AccessibilityWalk&)> open;
+    // A step of the setup wizard, shown in place of the screens.
+    int wizardStep = -1;
 };
 
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
@@ -219,13 +222,24 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
     home.writeFile(".cache/some-app/cache.bin", 200'000);
     home.writeFile("Pictures/beach.jpg", QByteArray(1'500'000, 'p'));
     home.writeFile("Downloads/beach.jpg", QByteArray(1'500'000, 'p'));
-    open();
+    home.writeFile(".local/share/Trash/files/old.bin", QByteArray(200'000, 't'));
+    home.writeFile(".local/share/Trash/info/old.bin.trashinfo",
+                   QByteArray("[Trash Info]\nPath=/tmp/old.bin\nDeletionDate=2026-01-01T10:00:00\n"));
+    if (place.wizardStep >= 0) {
+        kv::UserDefaults::standard().setValue("wizardCurrentStep", place.wizardStep);
+        open(false);
+        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("wizardStepLoader")));
+    } else {
+        open();
+    }
     const bool at150 = win->devicePixelRatio() > 1.25;
     win->resize(at150 ? QSize(1280, 720) : QSize(1366, 768));
     if (place.demo)
         kv::DemoDataService::shared().setDemoModeType("silicon");
-    content->setProperty("selectedTab", place.tab);
-    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
+    if (place.wizardStep < 0) {
+        content->setProperty("selectedTab", place.tab);
+        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
+    }
     QObject* opened = place.open ? place.open(*this) : nullptr;
     if (place.open)
         ASSERT_TRUE(opened) << place.name << " did not open";
@@ -303,6 +317,24 @@ std::vector<Place> places()
         });
         return editor;
     }});
+    // Two alerts: the sidebar's Empty of the Trash, and the registry's
+    // restore of its selection.
+    all.push_back(Place{"emptyTrashAlert", 0, false, [](AccessibilityWalk& w) -> QObject* {
+        return w.press("emptyTrashButton") ? w.openedPopup("emptyTrashAlert") : nullptr;
+    }});
+    all.push_back(Place{"restoreItemsAlert", kv::Screens::tab(kv::Screen::linkRegistry), true,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            return w.press("batchRestoreButton") ? w.openedPopup("batchRestoreConfirm") : nullptr;
+                        }});
+    // Every step of the setup wizard.
+    const char* steps[] = {"wizardWelcome", "wizardPersona", "wizardLegal", "wizardPermissions", "wizardTetherfold",
+                           "wizardStorageMapping", "wizardTidyloom", "wizardSmartRename", "wizardFlickdeck",
+                           "wizardComplete"};
+    for (int step = 0; step < 10; ++step) {
+        Place p{steps[step], 0, false, nullptr};
+        p.wizardStep = step;
+        all.push_back(p);
+    }
     return all;
 }
 
