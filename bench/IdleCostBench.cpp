@@ -113,16 +113,25 @@ void measureIdle(benchmark::State& state);
 
 // Argument: the tab number. The screen has three seconds to finish what it
 // starts on showing before it is measured.
-void BM_IdleScreen(benchmark::State& state)
+// Shows tab `state.range(0)` in the one window of the run and gives it
+// `settleMs` to settle; false (the case skipped) when there is no window.
+bool showTab(benchmark::State& state, int settleMs)
 {
     if (!g_window)
         g_window = std::make_unique<IdleWindow>();
     if (!g_window->content) {
         state.SkipWithError("the main window could not be built");
-        return;
+        return false;
     }
     g_window->content->setProperty("selectedTab", int(state.range(0)));
-    runEventsFor(3000);
+    runEventsFor(settleMs);
+    return true;
+}
+
+void BM_IdleScreen(benchmark::State& state)
+{
+    if (!showTab(state, 3000))
+        return;
     measureIdle(state);
 }
 
@@ -155,14 +164,8 @@ BENCHMARK(BM_IdleScreen)
 // its start picture in sight, moving, with nothing else to do.
 void BM_IdleFinderUnlocked(benchmark::State& state)
 {
-    if (!g_window)
-        g_window = std::make_unique<IdleWindow>();
-    if (!g_window->content) {
-        state.SkipWithError("the main window could not be built");
+    if (!showTab(state, 500))
         return;
-    }
-    g_window->content->setProperty("selectedTab", int(state.range(0)));
-    runEventsFor(500);
     QQuickItem* finder = nullptr;
     for (QQuickItem* view : g_window->window->findChildren<QQuickItem*>(QStringLiteral("importantItemsView")))
         if (view->isVisible())
