@@ -62,6 +62,7 @@ ColumnLayout {
             spacing: 12
             TextField {
                 objectName: "aiAudienceField"
+                Accessible.name: "Target Audience"
                 Layout.fillWidth: true
                 placeholderText: "Target Audience (e.g. Gamers)"
                 text: panel.vm.aiAudience
@@ -69,6 +70,7 @@ ColumnLayout {
             }
             TextField {
                 objectName: "aiAffiliateNameField"
+                Accessible.name: "Your Name"
                 Layout.fillWidth: true
                 placeholderText: "Your Name (for sign-off)"
                 text: panel.vm.aiAffiliateName
@@ -102,6 +104,7 @@ ColumnLayout {
         }
         TextField {
             objectName: "aiCompetitorField"
+            Accessible.name: "Competitor Name"
             visible: panel.vm.customCompetitor
             Layout.fillWidth: true
             placeholderText: "Enter Competitor Name"
@@ -148,6 +151,7 @@ ColumnLayout {
                 }
                 TextArea {
                     objectName: "aiResultText"
+                    Accessible.name: "Generated Copy"
                     text: panel.vm.aiGeneratedContent
                     onTextChanged: if (text !== panel.vm.aiGeneratedContent) panel.vm.aiGeneratedContent = text
                     color: Theme.white

@@ -93,13 +93,13 @@ Pane {
                 FieldColumn {
                     visible: sheet.provider !== "Hosted (Free)"
                     label: "API Key"
-                    TextField {
+                    PasswordField {
                         id: keyField
                         objectName: "aiKeyField"
+                        Accessible.name: "API Key"
                         FocusRing { radius: 4; whileTyping: true }
                         Layout.fillWidth: true
                         placeholderText: "sk-..."
-                        echoMode: TextInput.Password
                         text: AffiliateAIService.apiKey
                         onEditingFinished: sheet.commitKey()
                     }
@@ -118,6 +118,7 @@ Pane {
                     label: "Base URL"
                     TextField {
                         objectName: "aiEndpointField"
+                        Accessible.name: "Base URL"
                         FocusRing { radius: 4; whileTyping: true }
                         Layout.fillWidth: true
                         placeholderText: "http://localhost:11434/v1/chat/completions"
@@ -130,6 +131,7 @@ Pane {
                     label: "Model Name"
                     TextField {
                         objectName: "aiModelField"
+                        Accessible.name: "Model Name"
                         FocusRing { radius: 4; whileTyping: true }
                         Layout.fillWidth: true
                         placeholderText: sheet.provider === "OpenRouter" ? "deepseek/deepseek-chat" : "llama3"

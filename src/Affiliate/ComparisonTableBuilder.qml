@@ -68,6 +68,7 @@ Pane {
                     Text { textFormat: Text.PlainText; text: "Title"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     TextField {
                         objectName: "tableTitleField"
+                        Accessible.name: "Title"
                         FocusRing { radius: 4; whileTyping: true }
                         Layout.fillWidth: true
                         text: tableModel.title
@@ -78,6 +79,7 @@ Pane {
                         Layout.fillWidth: true
                         TextField {
                             objectName: "competitorNameField"
+                            Accessible.name: "Competitor Name"
                             FocusRing { radius: 4; whileTyping: true }
                             Layout.fillWidth: true
                             text: tableModel.competitorName

@@ -46,6 +46,7 @@ Item {
             Layout.fillHeight: true
             TextArea {
                 objectName: "previewSource"
+                Accessible.name: "HTML"
                 readOnly: true
                 text: preview.htmlContent
                 color: Theme.white

@@ -70,6 +70,7 @@ RowLayout {
             TextField {
                 id: featureField
                 objectName: "featureField"
+                Accessible.name: "Feature"
                 FocusRing { radius: 4; whileTyping: true }
                 Layout.fillWidth: true
                 placeholderText: "Feature"

@@ -62,6 +62,7 @@ RowLayout {
     }
     TextField {
         objectName: "valueText"
+        Accessible.name: "Value"
         visible: picker.choice === 2
         Layout.preferredWidth: 90
         placeholderText: "Val"

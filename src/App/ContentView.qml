@@ -320,6 +320,7 @@ Item {
     ViewSheet {
         id: privacyNoticeSheet
         objectName: "privacyNoticeSheet"
+        title: PrivacyScreenshotKit.privacyTitle
         closePolicy: Popup.NoAutoClose
         background: Rectangle { color: Theme.sheetBackground; radius: 12; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
         sourceComponent: PrivacyNoticeView {}

@@ -116,6 +116,7 @@ ChooserPopup {
                 ChooserField {
                     id: nameField
                     objectName: "saveFileName"
+                    Accessible.name: "File name"
                     Layout.fillWidth: true
                     onTextEdited: { dialog.replacing = ""; dialog.problem = "" }
                     onAccepted: dialog.accept()

@@ -166,6 +166,7 @@ ChooserPopup {
             TextField {
                 id: newName
                 objectName: "folderPickerNewName"
+                Accessible.name: "Folder name"
                 Layout.fillWidth: true
                 placeholderText: "Folder name"
                 placeholderTextColor: Theme.gray

@@ -334,6 +334,7 @@ Rectangle {
     ViewSheet {
         id: editorSheet
         objectName: "flickdeckEditorSheet"
+        title: "Screenshot Editor"
         width: parent ? parent.width - 20 : 1200
         height: parent ? parent.height - 20 : 800
         onClosed: if (view.screenshotKit && view.screenshotKit.isEditorOpen) view.screenshotKit.isEditorOpen = false

@@ -18,9 +18,9 @@ AppSheet {
 
     contentItem: ColumnLayout {
         spacing: 0
-        focus: true
         // Return closes the sheet, as its default button would, unless the
-        // control that holds the focus answers it itself.
+        // control that holds the focus answers it itself. The sheet opens
+        // with the focus on Done, so a screen reader starts on a button.
         Keys.onReturnPressed: sheet.close()
         Keys.onEnterPressed: sheet.close()
         RowLayout {
@@ -33,7 +33,7 @@ AppSheet {
                 Text { textFormat: Text.PlainText; text: "Configure Smart Scan"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
             Item { Layout.fillWidth: true }
-            AppButton { text: "Done"; small: true; onClicked: sheet.close() }
+            AppButton { objectName: "ravaVozuvDone"; text: "Done"; small: true; focus: true; onClicked: sheet.close() }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.withAlpha(Theme.white, 0.1) }
         ScrollView {
@@ -84,6 +84,7 @@ AppSheet {
                             objectName: "keywordField"
                             Layout.fillWidth: true
                             placeholderText: "e.g. 'Project Alpha', 'Confidential'"
+                            Accessible.name: "Custom Keywords"
                             text: sheet.viewModel.newKeyword
                             onTextEdited: sheet.viewModel.newKeyword = text
                             // No Return handler: the key reaches the sheet's default action, Done.

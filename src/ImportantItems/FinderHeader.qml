@@ -321,6 +321,7 @@ Item {
                         spacing: 8
                         TextField {
                             objectName: "customExtensionField"
+                            Accessible.name: "Extension"
                             Layout.preferredWidth: 80
                             placeholderText: "ext"
                             placeholderTextColor: Theme.secondaryText

@@ -23,7 +23,8 @@ AppSheet {
 
     contentItem: ColumnLayout {
         spacing: 0
-        focus: true
+        // Return closes the sheet unless the focused control answers it; the
+        // sheet opens with the focus on Done.
         Keys.onReturnPressed: sheet.close()
 
         Rectangle {
@@ -38,6 +39,7 @@ AppSheet {
                 Item { Layout.fillWidth: true }
                 AppButton {
                     objectName: "keywordManagerDone"
+                    focus: true
                     text: "Done"
                     style: "prominent"
                     onClicked: sheet.close()
@@ -67,6 +69,7 @@ AppSheet {
                     FocusRing { radius: 8; whileTyping: true }
                     Layout.preferredWidth: 360
                     placeholderText: "New Keyword..."
+                    Accessible.name: "New Keyword"
                     placeholderTextColor: Theme.secondaryLabel
                     color: Theme.white
                     font: Theme.font(Theme.bodySize)

@@ -34,6 +34,7 @@ ScrollView {
     TextArea {
         id: area
         objectName: "navigableTextArea"
+        Accessible.name: "Contents"
         text: view.content
         textFormat: TextEdit.PlainText
         readOnly: true

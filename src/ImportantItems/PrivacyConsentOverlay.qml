@@ -191,19 +191,13 @@ Rectangle {
                 font: Theme.font(Theme.calloutSize)
                 horizontalAlignment: Text.AlignHCenter
             }
-            TextField {
+            PasswordField {
                 id: password
                 objectName: "ownerPasswordField"
                 FocusRing { radius: 6; whileTyping: true }
                 Layout.fillWidth: true
-                echoMode: TextInput.Password
                 placeholderText: "Password"
                 Accessible.name: "Password"
-                // Qt 6.4's accessible name is empty while the attached
-                // passwordEdit flag is set, which Qt sets once a screen reader
-                // starts; the item still tells its password role from its echo
-                // mode, so the flag is taken back and the name reads.
-                Accessible.onPasswordEditChanged: if (Accessible.passwordEdit) Accessible.passwordEdit = false
                 placeholderTextColor: Theme.gray
                 color: Theme.white
                 font: Theme.font(Theme.bodySize)

@@ -37,7 +37,7 @@ AppSheet {
             Item { Layout.fillWidth: true }
             Text { textFormat: Text.PlainText; text: "Export Screenshots"; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.titleSize; font.bold: true }
             Item { Layout.fillWidth: true }
-            SymbolButton { symbol: "xmark.circle.fill"; size: 20; tint: Theme.secondaryText; onClicked: sheet.close() }
+            SymbolButton { symbol: "xmark.circle.fill"; size: 20; tint: Theme.secondaryText; accessibleName: "Close"; onClicked: sheet.close() }
         }
         Text { textFormat: Text.PlainText; text: "Select formats to export:"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.bodySize }
         Rectangle {

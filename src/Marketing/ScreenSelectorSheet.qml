@@ -80,10 +80,13 @@ AppSheet {
                         anchors.leftMargin: 12
                         anchors.rightMargin: 12
                         spacing: 12
-                        CheckBox {
+                        AppCheckBox {
                             objectName: "targetCheck_" + row.target.id
+                            Accessible.name: row.target.displayName
                             checked: row.target.isEnabled
                             onToggled: ScreenshotService.setTargetEnabled(row.index, checked)
+                            // Tabbing down the list scrolls the ticked row into sight.
+                            onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(row.index, ListView.Contain)
                         }
                         ColumnLayout {
                             spacing: 2
@@ -94,6 +97,7 @@ AppSheet {
                         SymbolButton {
                             visible: row.target.subScreens.length > 0
                             objectName: "expand_" + row.target.id
+                            accessibleName: (row.isExpanded ? "Collapse " : "Expand ") + row.target.displayName
                             symbol: row.isExpanded ? "chevron.down" : "chevron.right"
                             tint: Theme.secondaryText
                             onClicked: sheet.expandedIds = row.isExpanded
@@ -120,8 +124,9 @@ AppSheet {
                             anchors.rightMargin: 12
                             spacing: 12
                             Item { implicitWidth: 24 }
-                            CheckBox {
+                            AppCheckBox {
                                 objectName: "subCheck_" + screenTile.modelData.id
+                                Accessible.name: screenTile.modelData.displayName
                                 checked: screenTile.modelData.isEnabled
                                 onToggled: ScreenshotService.setSubScreenEnabled(row.index, screenTile.index, checked)
                             }

@@ -492,6 +492,7 @@ Rectangle {
                 TextField {
                     id: textField
                     objectName: "editorTextField"
+                    Accessible.name: "Text"
                     readonly property rect box: {
                         editorModel.currentRect; editorModel.selectedRedactionId; editor.kit.edit.redactions
                         return editorModel.textBoxRect(canvas.s, canvas.imgRect.x, canvas.imgRect.y)

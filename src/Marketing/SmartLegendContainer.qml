@@ -69,6 +69,7 @@ Rectangle {
                 Layout.fillWidth: true
                 TextField {
                     objectName: "legendEyebrow"
+                    Accessible.name: "Eyebrow"
                     Layout.fillWidth: true
                     placeholderText: "EYEBROW"
                     text: container.editorModel ? container.editorModel.eyebrow : ""
@@ -83,6 +84,7 @@ Rectangle {
                 TextArea {
                     id: headline
                     objectName: "legendHeadline"
+                    Accessible.name: "Headline"
                     Layout.fillWidth: true
                     // Two lines at least, four at most.
                     Layout.minimumHeight: 2 * headlineLines.lineSpacing + topPadding + bottomPadding
@@ -113,6 +115,7 @@ Rectangle {
                 TextArea {
                     id: body
                     objectName: "legendBody"
+                    Accessible.name: "Body"
                     Layout.fillWidth: true
                     // Three lines at least, twelve at most.
                     Layout.minimumHeight: 3 * bodyLines.lineSpacing + topPadding + bottomPadding

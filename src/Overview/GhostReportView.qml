@@ -54,6 +54,7 @@ AppSheet {
             TextArea {
                 id: reportText
                 objectName: "reportText"
+                Accessible.name: "Report"
                 readOnly: true
                 selectByMouse: true
                 text: model.report

@@ -61,6 +61,7 @@ Item {
         ScrollView {
             TextArea {
                 readOnly: true
+                Accessible.name: "Contents"
                 text: content.preview.text
                 color: Theme.white
                 font.family: Theme.monoFamily

@@ -136,6 +136,7 @@ Pane {
     ViewSheet {
         id: updateSheet
         objectName: "updateCheckSheet"
+        title: "Check for Updates"
         width: 400
         height: 320
         onClosed: view.showUpdateCheck = false

@@ -5,10 +5,13 @@
 // (a 1920 x 1080 screen), in a window of 1280 x 720 there and of
 // 1366 x 768 at 100 %.
 #include "Demo/DemoDataService.h"
+#include "Drives/DriveManager.h"
+#include "Flickdeck/FlickdeckService.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Models/Screens.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
+#include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 
 namespace {
@@ -136,6 +140,14 @@ public:
         return popup && popup->property("opened").toBool() ? popup : nullptr;
     }
     QObject* named(const QString& name) { return find(name); }
+    kvtest::TempHome& tempHome() { return home; }
+    // A drive attached for the sheets that list drives; without a loop
+    // device the sheet is walked with none.
+    void attachDrive()
+    {
+        drive = std::make_unique<kvtest::LoopDrive>(QStringLiteral("Backup"));
+        kv::DriveManager::shared().refreshDrives();
+    }
     // Presses the enabled button called `name` as a click does; false when
     // there is none.
     bool press(const QString& name)
@@ -149,6 +161,8 @@ public:
     }
 
 protected:
+    std::unique_ptr<kvtest::LoopDrive> drive;
+
     // Every shown item below `root`: its state as read against what is drawn.
     QStringList stateProblems(QQuickItem* root)
     {
@@ -263,6 +277,7 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
     EXPECT_EQ(problems, QStringList()) << place.name;
 
     QAccessible::setActive(false);
+    kv::FlickdeckService::shared().reset();
     kv::PrivacyScreenshotKit::shared().discard();
     kv::DemoDataService::shared().setDemoModeType("off");
 }
@@ -278,6 +293,22 @@ QObject* settingsTab(AccessibilityWalk& w, int tab)
     view->setProperty("selectedTab", tab);
     kvtest::drainEvents();
     return sheet;
+}
+
+// A popup of the shown screen, opened as its own control opens it.
+QObject* openNamed(AccessibilityWalk& w, const QString& name)
+{
+    QObject* popup = nullptr;
+    kvtest::waitUntil([&] { return (popup = w.named(name)) != nullptr; });
+    if (!popup)
+        return nullptr;
+    // An alert whose words its caller sets just before it opens.
+    if (const QVariant title = popup->property("title"); title.isValid() && title.toString().isEmpty()) {
+        popup->setProperty("title", "Move 2 Items to Trash?");
+        popup->setProperty("message", "They stay in the Trash until it is emptied.");
+    }
+    QMetaObject::invokeMethod(popup, "open");
+    return w.openedPopup(name);
 }
 
 std::vector<Place> places()
@@ -326,6 +357,90 @@ std::vector<Place> places()
                         [](AccessibilityWalk& w) -> QObject* {
                             return w.press("batchRestoreButton") ? w.openedPopup("batchRestoreConfirm") : nullptr;
                         }});
+    // The sheets the last rounds never walked.
+    all.push_back(Place{"swipeSheet", kv::Screens::tab(kv::Screen::systemHygiene), false,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            kv::FlickdeckService::shared().loadDownloads();
+                            return w.openedPopup("swipeSheet");
+                        }});
+    all.push_back(Place{"moveAndLinkSheet", kv::Screens::tab(kv::Screen::linkRegistry), false,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            w.attachDrive();
+                            QObject* picker = w.named("linkFolderButton");
+                            if (!picker)
+                                return nullptr;
+                            QMetaObject::invokeMethod(picker, "folderSelected",
+                                                      Q_ARG(QString, w.tempHome().mkdir("Projects/Album")));
+                            return w.openedPopup("moveAndLinkSheet");
+                        }});
+    all.push_back(Place{"handCreatorSheet", 0, false, [](AccessibilityWalk& w) -> QObject* {
+        kv::Settings::shared().setEnableViralJoystick(true);
+        return settingsTab(w, 0) && w.press("createHandButton") ? w.openedPopup("handCreatorSheet") : nullptr;
+    }});
+    all.push_back(Place{"recoverySheet", 0, false, [](AccessibilityWalk& w) -> QObject* {
+        w.attachDrive();
+        return settingsTab(w, 1) && w.press("restoreLinksButton") ? w.openedPopup("recoverySheet") : nullptr;
+    }});
+    {
+        Place p{"linkRecovery", 0, false, [](AccessibilityWalk& w) -> QObject* {
+                    w.attachDrive();
+                    return w.press("adoptDriveLink") ? w.openedPopup("adoptionSheet") : nullptr;
+                }};
+        p.wizardStep = 4;
+        all.push_back(p);
+    }
+    all.push_back(Place{"renameSheet", kv::Screens::tab(kv::Screen::bigFiles), false,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            const QString file = w.tempHome().writeFile("Big/a.bin", 100);
+                            QMetaObject::invokeMethod(w.named("bigFileScannerView"), "startRename",
+                                                      Q_ARG(QVariant, "id"), Q_ARG(QVariant, file));
+                            return w.openedPopup("renameSheet");
+                        }});
+    all.push_back(Place{"taskManagerSheet", kv::Screens::tab(kv::Screen::performance), false,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            w.named("performanceView")->setProperty("showTaskManager", true);
+                            QObject* sheet = w.openedPopup("taskManagerSheet");
+                            kvtest::waitUntil([&] { return w.named("processRow") != nullptr; });
+                            return sheet;
+                        }});
+    // Sheets and alerts opened where they stand, as their buttons open them.
+    const struct {
+        const char* name;
+        kv::Screen screen;
+        bool demo;
+        int settings; // the settings sheet's tab it stands in, or -1
+    } popups[] = {
+        {"linkSettingsSheet", kv::Screen::linkRegistry, false, -1},
+        {"thresholdSheet", kv::Screen::performance, false, -1},
+        {"ignoredDuplicatesSheet", kv::Screen::duplicates, false, -1},
+        {"ravaVozuvSettingsSheet", kv::Screen::systemHygiene, false, -1},
+        {"keywordManagerSheet", kv::Screen::importantItems, true, -1},
+        {"privacyNoticeSheet", kv::Screen::dashboard, false, -1},
+        {"updateCheckSheet", kv::Screen::dashboard, false, 2},
+        {"resetWizardAlert", kv::Screen::dashboard, false, 0},
+        {"revertConfirmation", kv::Screen::dashboard, false, 1},
+        {"cleanupConfirmDialog", kv::Screen::systemJunk, true, -1},
+        {"batchTrashAlert", kv::Screen::bigFiles, true, -1},
+        {"duplicateTrashAlert", kv::Screen::duplicates, true, -1},
+        {"explorerTrashConfirm", kv::Screen::diskExplorer, false, -1},
+        {"corralConfirmation", kv::Screen::systemHygiene, false, -1},
+        {"developerFilesAlert", kv::Screen::dashboard, false, 0},
+        {"migrationSheet", kv::Screen::dashboard, false, 1},
+        {"aiSettingsSheet", kv::Screen::dashboard, false, 3},
+        {"comparisonBuilderSheet", kv::Screen::dashboard, false, 3},
+        {"screenSelectorSheet", kv::Screen::dashboard, false, 3},
+        {"exportFormatSheet", kv::Screen::dashboard, false, 3},
+        {"drillDownSheet", kv::Screen::diskBreakdown, true, -1},
+    };
+    for (const auto& p : popups) {
+        const QString name = QString::fromLatin1(p.name);
+        const int settings = p.settings;
+        all.push_back(Place{p.name, kv::Screens::tab(p.screen), p.demo, [name, settings](AccessibilityWalk& w) -> QObject* {
+                                if (settings >= 0 && !settingsTab(w, settings))
+                                    return nullptr;
+                                return openNamed(w, name);
+                            }});
+    }
     // Every step of the setup wizard.
     const char* steps[] = {"wizardWelcome", "wizardPersona", "wizardLegal", "wizardPermissions", "wizardTetherfold",
                            "wizardStorageMapping", "wizardTidyloom", "wizardSmartRename", "wizardFlickdeck",
