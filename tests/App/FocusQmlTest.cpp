@@ -4,6 +4,7 @@
 #include "Drives/ExternalDrivesViewModel.h"
 #include "ImportantItems/FakeAuthenticator.h"
 #include "ImportantItems/ImportantItemsViewModel.h"
+#include "Models/RavaVozuvCategory.h"
 #include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
@@ -110,6 +111,63 @@ TEST_F(FocusWindowTest, DiskCardButtonsAnswerReturn)
         EXPECT_EQ(clicked.count(), 1) << name;
     }
     EXPECT_TRUE(kvtest::waitUntil([&] { return content->property("showEmptyTrashConfirm").toBool(); }));
+}
+
+// The Trash's "Empty" is drawn as a small word, but a click up to 44 x 24
+// points around its middle presses it; a click past that does not.
+TEST_F(FocusWindowTest, EmptyTrashTakesAClickAroundItsWord)
+{
+    home.writeFile(".local/share/Trash/files/old.zip", 300'000);
+    open();
+    auto* empty = find<QQuickItem>("emptyTrashButton");
+    ASSERT_TRUE(empty);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return empty->isVisible() && empty->isEnabled(); }));
+    ASSERT_TRUE(kvtest::waitForStill(empty));
+    ASSERT_LT(empty->width(), 40);
+    ASSERT_LT(empty->height(), 20);
+    const QPointF middle(empty->width() / 2, empty->height() / 2);
+    const struct {
+        QPointF offset;
+        bool presses;
+    } cases[] = {{{0, 0}, true},   {{-21, 0}, true},  {{21, 0}, true},   {{0, -11}, true},
+                 {{0, 11}, true},  {{-21, -11}, true}, {{-25, 0}, false}, {{0, 14}, false}};
+    for (const auto& c : cases) {
+        QSignalSpy clicked(empty, SIGNAL(clicked()));
+        const QPoint at = empty->mapToScene(middle + c.offset).toPoint();
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(clicked.count(), c.presses ? 1 : 0) << c.offset.x() << "," << c.offset.y();
+        if (clicked.count() == 0)
+            continue;
+        // The press asks first: the alert is answered with Cancel.
+        QObject* alert = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (alert = find("emptyTrashAlert")) && alert->property("opened").toBool(); }));
+        QMetaObject::invokeMethod(alert, "close");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool() && empty->isEnabled(); }));
+    }
+}
+
+// "Scan for Files" pressed by keys hands the focus to the first tile the
+// scan filled, not on past the tiles.
+TEST_F(FocusWindowTest, ScanForFilesByKeysFocusesTheFirstTile)
+{
+    home.writeFile("Desktop/holiday.jpg", 2000);
+    home.writeFile("Documents/notes.txt", 2000);
+    open();
+    showTab(kv::Screens::tab(kv::Screen::systemHygiene));
+    ASSERT_TRUE(kvtest::tabTo(win, "scanForFilesButton"));
+    QTest::keyClick(win, Qt::Key_Return);
+    // The tiles in the order they are drawn and tabbed through; the first
+    // one the scan fills.
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        auto* anyTile = find<QQuickItem>("tile_" + kv::rawValue(kv::RavaVozuvCategory::images));
+        for (QQuickItem* tile : anyTile ? anyTile->parentItem()->childItems() : QList<QQuickItem*>())
+            if (!first && tile->objectName().startsWith("tile_") && tile->isVisible() && tile->isEnabled())
+                first = tile;
+        return first != nullptr;
+    }, 20000)) << "the scan filled no tile";
+    EXPECT_TRUE(kvtest::waitUntil([&] { return win->activeFocusItem() == first; })) << focusName().toStdString();
+    EXPECT_TRUE(kvtest::focusRingShown(first));
 }
 
 // The wizard opens with the focus on Get Started: the ring says so, and
@@ -226,6 +284,10 @@ TEST_F(FocusWindowTest, DriveListsFollowTheFocus)
     int inside = 0;
     EXPECT_EQ(stopsOutOfSight(win, chips, 40, &inside), QStringList());
     EXPECT_EQ(inside, 6);
+    // The row says it holds more: its scroll bar stays shown.
+    auto* bar = find<QQuickItem>("driveChipScrollBar");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible() && bar->opacity() > 0 && bar->height() > 0);
 }
 
 } // namespace
