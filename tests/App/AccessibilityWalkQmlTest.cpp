@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <memory>
@@ -126,6 +127,10 @@ struct Place {
     std::function<QObject*(AccessibilityWalk&)> open;
     // A step of the setup wizard, shown in place of the screens.
     int wizardStep = -1;
+    // Controls the round of Tabs must reach: an object name, or the start
+    // of one ending in '_'. Drive rows count only where a drive could be
+    // attached.
+    QStringList reach = {};
 };
 
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
@@ -162,6 +167,8 @@ public:
 
 protected:
     std::unique_ptr<kvtest::LoopDrive> drive;
+    // The object names of the stops the last round of Tabs met.
+    QStringList stopNames;
 
     // Every shown item below `root`: its state as read against what is drawn.
     QStringList stateProblems(QQuickItem* root)
@@ -193,6 +200,7 @@ protected:
         }
         for (int i = 0; i < 400 && focused && !seen.contains(focused); ++i) {
             seen.insert(focused);
+            stopNames << focused->objectName();
             // A list is one stop; a screen reader hears its current row.
             QQuickItem* heard = focused;
             if (focused->inherits("QQuickItemView"))
@@ -273,6 +281,12 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
     }
     problems << stateProblems(layer ? layer : win->contentItem());
     problems << tabProblems(layer);
+    if (!drive || drive->ok())
+        for (const QString& control : place.reach)
+            if (std::none_of(stopNames.begin(), stopNames.end(), [&](const QString& stop) {
+                    return control.endsWith('_') ? stop.startsWith(control) : stop == control;
+                }))
+                problems << control + " is never reached by Tab";
     problems.removeDuplicates();
     EXPECT_EQ(problems, QStringList()) << place.name;
 
@@ -362,7 +376,8 @@ std::vector<Place> places()
                         [](AccessibilityWalk& w) -> QObject* {
                             kv::FlickdeckService::shared().loadDownloads();
                             return w.openedPopup("swipeSheet");
-                        }});
+                        },
+                        -1, {"topCard", "peekButton"}});
     all.push_back(Place{"moveAndLinkSheet", kv::Screens::tab(kv::Screen::linkRegistry), false,
                         [](AccessibilityWalk& w) -> QObject* {
                             w.attachDrive();
@@ -372,21 +387,23 @@ std::vector<Place> places()
                             QMetaObject::invokeMethod(picker, "folderSelected",
                                                       Q_ARG(QString, w.tempHome().mkdir("Projects/Album")));
                             return w.openedPopup("moveAndLinkSheet");
-                        }});
+                        },
+                        -1, {"driveRow_", "pathField", "moveButton"}});
     all.push_back(Place{"handCreatorSheet", 0, false, [](AccessibilityWalk& w) -> QObject* {
         kv::Settings::shared().setEnableViralJoystick(true);
         return settingsTab(w, 0) && w.press("createHandButton") ? w.openedPopup("handCreatorSheet") : nullptr;
-    }});
+    }, -1, {"handNameField", "slider_"}});
     all.push_back(Place{"recoverySheet", 0, false, [](AccessibilityWalk& w) -> QObject* {
         w.attachDrive();
         return settingsTab(w, 1) && w.press("restoreLinksButton") ? w.openedPopup("recoverySheet") : nullptr;
-    }});
+    }, -1, {"recoveryDriveRow_"}});
     {
         Place p{"linkRecovery", 0, false, [](AccessibilityWalk& w) -> QObject* {
                     w.attachDrive();
                     return w.press("adoptDriveLink") ? w.openedPopup("adoptionSheet") : nullptr;
                 }};
         p.wizardStep = 4;
+        p.reach = {"recoveryDriveRow_"};
         all.push_back(p);
     }
     all.push_back(Place{"renameSheet", kv::Screens::tab(kv::Screen::bigFiles), false,
