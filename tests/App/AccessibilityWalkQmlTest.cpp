@@ -270,6 +270,9 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
         layer = qvariant_cast<QQuickItem*>(opened->property("contentItem"))->parentItem();
     if (layer)
         ASSERT_TRUE(kvtest::waitForStill(layer));
+    // What the place looks like, for whoever reads a failure.
+    if (qEnvironmentVariableIsSet("KV_SHOT_DIR"))
+        kvtest::saveShot(win->grabWindow(), QString::fromStdString("walk-" + place.name) + (at150 ? "-150" : ""));
     // As when a screen reader starts now: every control made so far tells it.
     QAccessible::setActive(true);
 
