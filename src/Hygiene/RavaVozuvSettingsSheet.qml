@@ -20,7 +20,8 @@ AppSheet {
         spacing: 0
         // Return closes the sheet, as its default button would, unless the
         // control that holds the focus answers it itself. The sheet opens
-        // with the focus on Done, so a screen reader starts on a button.
+        // with the focus on that button, the blue Done, so a screen reader
+        // starts on a control.
         Keys.onReturnPressed: sheet.close()
         Keys.onEnterPressed: sheet.close()
         RowLayout {
@@ -33,7 +34,7 @@ AppSheet {
                 Text { textFormat: Text.PlainText; text: "Configure Smart Scan"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
             }
             Item { Layout.fillWidth: true }
-            AppButton { objectName: "ravaVozuvDone"; text: "Done"; small: true; focus: true; onClicked: sheet.close() }
+            AppButton { text: "Done"; small: true; onClicked: sheet.close() }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.withAlpha(Theme.white, 0.1) }
         ScrollView {
@@ -155,7 +156,7 @@ AppSheet {
             Layout.fillWidth: true
             Layout.margins: 12
             Item { Layout.fillWidth: true }
-            AppButton { objectName: "settingsDoneButton"; text: "Done"; style: "prominent"; onClicked: sheet.close() }
+            AppButton { objectName: "settingsDoneButton"; text: "Done"; style: "prominent"; focus: true; onClicked: sheet.close() }
         }
     }
 }
