@@ -49,9 +49,9 @@ Item {
                 Text { textFormat: Text.PlainText; text: MarketingTools.displayName(preview.path); color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.headlineSize; font.weight: Font.DemiBold }
                 Item { Layout.fillWidth: true }
                 AppButton { objectName: "fitButton"; text: "Fit"; symbol: "arrow.down.right.and.arrow.up.left"; onClicked: preview.zoom(preview.fitScale) }
-                AppButton { objectName: "zoomOutButton"; symbol: "minus.magnifyingglass"; onClicked: preview.zoom(MarketingTools.zoomOut(preview.scale_)) }
+                AppButton { objectName: "zoomOutButton"; symbol: "minus.magnifyingglass"; tip: "Zoom Out"; onClicked: preview.zoom(MarketingTools.zoomOut(preview.scale_)) }
                 Text { objectName: "zoomText"; Layout.preferredWidth: 50; horizontalAlignment: Text.AlignHCenter; textFormat: Text.PlainText; text: MarketingTools.percentText(preview.scale_); color: Theme.white; font.family: Theme.monoFamily; font.pixelSize: Theme.bodySize }
-                AppButton { objectName: "zoomInButton"; symbol: "plus.magnifyingglass"; onClicked: preview.zoom(MarketingTools.zoomIn(preview.scale_)) }
+                AppButton { objectName: "zoomInButton"; symbol: "plus.magnifyingglass"; tip: "Zoom In"; onClicked: preview.zoom(MarketingTools.zoomIn(preview.scale_)) }
                 AppButton { objectName: "actualSizeButton"; text: "100%"; onClicked: preview.zoom(1) }
                 AppButton { objectName: "copyImageButton"; text: "Copy"; symbol: "doc.on.doc"; onClicked: MarketingTools.copyImage(preview.path) }
             }

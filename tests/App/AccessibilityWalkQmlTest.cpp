@@ -344,6 +344,27 @@ std::vector<Place> places()
                                   "settingsDeveloper"};
     for (int tab = 0; tab < 5; ++tab)
         all.push_back(Place{settingsTabs[tab], 0, false, [tab](AccessibilityWalk& w) { return settingsTab(w, tab); }});
+    // The marketing tab's screenshot gallery, with two pictures, and its
+    // brand identity.
+    for (int mode : {1, 2})
+        all.push_back(Place{mode == 1 ? "settingsGallery" : "settingsBrandIdentity", 0, false,
+                            [mode](AccessibilityWalk& w) -> QObject* {
+                                const QString folder = w.tempHome().mkdir("Desktop/Kestrelvault_Marketing");
+                                for (const char* name : {"01_Dashboard.png", "02_Farsift.png"}) {
+                                    QImage shot(960, 540, QImage::Format_RGB32);
+                                    shot.fill(Qt::darkBlue);
+                                    shot.save(folder + "/" + name);
+                                }
+                                QObject* sheet = settingsTab(w, 3);
+                                QObject* affiliate = nullptr;
+                                kvtest::waitUntil([&] { return (affiliate = w.named("affiliateView")) != nullptr; });
+                                if (!sheet || !affiliate)
+                                    return nullptr;
+                                affiliate->setProperty("viewMode", mode);
+                                kvtest::drainEvents();
+                                return sheet;
+                            },
+                            -1, mode == 1 ? QStringList{"zoomInButton"} : QStringList{}});
     // The uninstall sheet of the demo's first application that may go.
     all.push_back(Place{"uninstallSheet", kv::Screens::tab(kv::Screen::appManager), true,
                         [](AccessibilityWalk& w) -> QObject* {
