@@ -266,7 +266,7 @@ Item {
                             symbol: "checkmark.shield.fill"
                             tint: Theme.green
                             title: "Official Uninstaller Detected"
-                            lines: ["We found an official uninstaller inside the app. This is the safest way to remove it."]
+                            text: "We found an official uninstaller inside the app. This is the safest way to remove it."
                             textColor: Theme.white
                             backgroundAlpha: 0.1
                         }
@@ -303,7 +303,7 @@ Item {
                         symbolSize: 16
                         tint: Theme.blue
                         title: "App Store Application"
-                        lines: ["This app is from the App Store. It is safe to move it to the Trash."]
+                        text: "This app is from the App Store. It is safe to move it to the Trash."
                         textColor: Theme.gray
                     }
 
@@ -313,7 +313,7 @@ Item {
                         symbol: "trash.circle.fill"
                         tint: Theme.blue
                         title: "Standard Uninstall"
-                        lines: ["This app behaves like a standard desktop app. It is safe to simply move it to the Trash."]
+                        text: "This app behaves like a standard desktop app. It is safe to simply move it to the Trash."
                         textColor: Theme.secondaryText
                         tip: "Tip: Uncheck items above to preserve local projects or app settings."
                     }
@@ -324,7 +324,7 @@ Item {
                         symbol: "shippingbox.fill"
                         tint: Theme.blue
                         title: sheetModel.adviceTitle
-                        lines: [sheetModel.adviceText]
+                        text: sheetModel.adviceText
                         textColor: Theme.secondaryText
                         tip: "Tip: Uncheck items above to preserve local projects or app settings."
                     }
@@ -419,7 +419,7 @@ Item {
         bottomPadding: 8
     }
 
-    // A tinted box with a symbol, a bold title and lines of caption text.
+    // A tinted box with a symbol, a bold title and a paragraph of caption text.
     component AdviceBox: Rectangle {
         id: box
         property string symbol
@@ -428,7 +428,9 @@ Item {
         // Blue reads too faintly on its own tint; a lighter shade keeps it blue.
         property color titleColor: Theme.contrast(tint, Theme.windowBackground) >= 5 ? tint : Qt.lighter(tint, 1.25)
         property string title
-        property var lines: []
+        // One paragraph: a fixed text, not a list a Repeater would rebuild
+        // inside the layout each time it changes.
+        property string text
         property color textColor
         property string tip
         property real backgroundAlpha: 0.1
@@ -446,17 +448,13 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text { textFormat: Text.PlainText; text: box.title; font: Theme.font(Theme.bodySize, Font.Bold); color: box.titleColor }
-                Repeater {
-                    model: box.lines
-                    Text {
-                        required property string modelData
-                        Layout.fillWidth: true
-                        textFormat: Text.PlainText
-                        text: modelData
-                        font: Theme.font(Theme.captionSize)
-                        color: box.textColor
-                        wrapMode: Text.WordWrap
-                    }
+                Text {
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: box.text
+                    font: Theme.font(Theme.captionSize)
+                    color: box.textColor
+                    wrapMode: Text.WordWrap
                 }
                 Text {
                     visible: box.tip !== ""
