@@ -396,8 +396,9 @@ QList<Apps::AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
     const QHash<QString, QString> owners = Dpkg::owners(Paths::join(loc.dpkgDir, QStringLiteral("info")), visiblePaths);
     QHash<QString, Dpkg::Package> packages;
     if (!owners.isEmpty()) {
-        QFile status(Paths::join(loc.dpkgDir, QStringLiteral("status")));
-        if (status.open(QIODevice::ReadOnly))
+        // Opened so that a pipe put at the name is never waited on.
+        QFile status;
+        if (RegularFile::openForReading(status, Paths::join(loc.dpkgDir, QStringLiteral("status"))))
             packages = Dpkg::parseStatus(status.readAll());
     }
     auto programOf = [](const DesktopEntry* e) {

@@ -12,6 +12,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
+#include "Platform/RegularFile.h"
 #include "Platform/Workspace.h"
 
 #include <QCoreApplication>
@@ -334,8 +335,8 @@ void UninstallSheetModel::checkPackageRemoval()
         this,
         [app, runner, where] {
             QHash<QString, Dpkg::Package> installed;
-            QFile status(Paths::join(where.dpkgDir, QStringLiteral("status")));
-            if (status.open(QIODevice::ReadOnly))
+            QFile status;
+            if (RegularFile::openForReading(status, Paths::join(where.dpkgDir, QStringLiteral("status"))))
                 installed = Dpkg::parseStatus(status.readAll());
             return Uninstall::planPackageRemoval(app, runner, installed);
         },

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 using namespace appstest;
@@ -148,6 +149,19 @@ TEST(InstalledApps, JoinsEachEntryToWhatInstalledIt)
     EXPECT_EQ(gimp.path, h + "/.local/share/flatpak/app/org.gimp.GIMP");
     EXPECT_GE(gimp.size, 70'000);
     EXPECT_FALSE(gimp.isSystemApp);
+}
+
+// dpkg's database is read as any file another program writes: a pipe at
+// its name is never waited on, and the other applications are listed.
+TEST(InstalledApps, APipeForDpkgsStatusIsNeverWaitedOn)
+{
+    Machine m;
+    const QString status = m.home.path() + "/var/lib/dpkg/status";
+    ASSERT_TRUE(QFile::remove(status));
+    ASSERT_EQ(mkfifo(QFile::encodeName(status).constData(), 0600), 0);
+    const auto apps = byName(kv::InstalledApps::scan(m.loc, m.fake.runner(), {}));
+    EXPECT_TRUE(apps.contains("Notes"));
+    EXPECT_TRUE(apps.contains("GNU Image Manipulation Program"));
 }
 
 TEST(InstalledApps, WithoutFlatpakTheOtherSourcesStillCount)
