@@ -20,11 +20,24 @@ Rectangle {
 
     DashboardViewModel {
         id: vm
+        objectName: "dashboardViewModel"
         diskService: dashboard.diskService ? dashboard.diskService : null
     }
 
     function openJunk() { if (navigator) navigator.selectedTab = Screens.SystemJunk }
 
+    // A line of the System card: a label on the left, its value on the right.
+    component SystemLine: RowLayout {
+        id: systemLine
+        property string label
+        property string value
+        property string valueName
+        property color tint: Theme.white
+        Layout.fillWidth: true
+        Text { textFormat: Text.PlainText; text: systemLine.label; color: Theme.gray; font: Theme.metadata }
+        Item { Layout.fillWidth: true }
+        Text { objectName: systemLine.valueName; textFormat: Text.PlainText; text: systemLine.value; color: systemLine.tint; font: Theme.font(Theme.captionSize, Font.DemiBold) }
+    }
     component Card: Rectangle {
         id: card
         default property alias content: body.data
@@ -404,21 +417,12 @@ Rectangle {
                     pad: 20
                     spacing: 12
                     Text { textFormat: Text.PlainText; text: "System"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
-                    Repeater {
-                        model: [
-                            { label: "CPU Load", value: vm.cpuLoadText, c: Theme.white, name: "cpuLoad" },
-                            { label: "Uptime", value: vm.uptimeText, c: Theme.white, name: "uptime" },
-                            { label: "Network", value: vm.networkText, c: Theme.green, name: "network" }
-                        ]
-                        RowLayout {
-                            id: systemLine
-                            required property var modelData
-                            Layout.fillWidth: true
-                            Text { textFormat: Text.PlainText; text: systemLine.modelData.label; color: Theme.gray; font: Theme.metadata }
-                            Item { Layout.fillWidth: true }
-                            Text { objectName: systemLine.modelData.name; textFormat: Text.PlainText; text: systemLine.modelData.value; color: systemLine.modelData.c; font: Theme.font(Theme.captionSize, Font.DemiBold) }
-                        }
-                    }
+                    // Three fixed lines whose values change in place: a
+                    // Repeater over an array of the values would rebuild its
+                    // rows inside the card's layout at every refresh.
+                    SystemLine { label: "CPU Load"; value: vm.cpuLoadText; valueName: "cpuLoad" }
+                    SystemLine { label: "Uptime"; value: vm.uptimeText; valueName: "uptime" }
+                    SystemLine { label: "Network"; value: vm.networkText; valueName: "network"; tint: Theme.green }
                 }
             }
             Item { implicitHeight: 24 }

@@ -152,6 +152,18 @@ WizardStep {
             onClicked: step.nextAction()
         }
     }
+    component ReportColumn: TextEdit {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.alignment: Qt.AlignTop
+        color: Theme.gray
+        font: Theme.font(Theme.caption2Size)
+        padding: 8
+        wrapMode: Text.WordWrap
+        readOnly: true
+        selectByMouse: true
+        activeFocusOnTab: false
+    }
     // The report, its lines in two columns so that the step fits its panel.
     Rectangle {
         id: reportBox
@@ -167,23 +179,10 @@ WizardStep {
             objectName: "accessReport"
             width: parent.width
             spacing: 0
-            Repeater {
-                model: [reportBox.lines.slice(0, reportBox.half), reportBox.lines.slice(reportBox.half)]
-                TextEdit {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.alignment: Qt.AlignTop
-                    text: modelData.join("\n")
-                    color: Theme.gray
-                    font: Theme.font(Theme.caption2Size)
-                    padding: 8
-                    wrapMode: Text.WordWrap
-                    readOnly: true
-                    selectByMouse: true
-                    activeFocusOnTab: false
-                }
-            }
+            // Two fixed columns whose texts change in place (a Repeater over
+            // the halves would rebuild them inside the layout at each report).
+            ReportColumn { text: reportBox.lines.slice(0, reportBox.half).join("\n") }
+            ReportColumn { text: reportBox.lines.slice(reportBox.half).join("\n") }
         }
     }
     RowLayout {

@@ -305,6 +305,27 @@ TEST_F(ScreenFixture, DashboardPercentShowsWholeAsItChanges)
     }
 }
 
+// The System card's figures change in place: the same texts show the new
+// values, never rows rebuilt inside the card's layout at each refresh.
+TEST_F(ScreenFixture, DashboardSystemFiguresChangeInPlace)
+{
+    QQuickItem* screen = show(QStringLiteral("DashboardView"));
+    ASSERT_TRUE(screen);
+    QObject* vm = screen->findChild<QObject*>("dashboardViewModel");
+    ASSERT_TRUE(vm);
+    QQuickItem* load = findItem(screen, "cpuLoad");
+    QQuickItem* uptime = findItem(screen, "uptime");
+    ASSERT_TRUE(load && uptime);
+    const QString uptimeBefore = uptime->property("text").toString();
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    QMetaObject::invokeMethod(vm, "refreshSystem");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return uptime->property("text").toString() != uptimeBefore; }));
+    EXPECT_EQ(findItem(screen, "cpuLoad"), load);
+    EXPECT_EQ(findItem(screen, "uptime"), uptime);
+    EXPECT_EQ(findItem(screen, "network")->property("text").toString(), "Online");
+    kv::DemoDataService::shared().setDemoModeType("off");
+}
+
 namespace {
 
 // With many drives the dashboard reaches below its edge at a small window:
