@@ -78,35 +78,41 @@ ScrollView {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             spacing: 8
-            Repeater {
-                model: summary.rows
-                RowLayout {
-                    id: summaryRow
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Layout.topMargin: 4
-                    Layout.bottomMargin: 4
-                    spacing: 8
-                    SymbolIcon {
-                        name: summaryRow.modelData.isDir ? "folder.fill" : "doc.fill"
-                        color: summaryRow.modelData.isDir ? Theme.yellow : Theme.secondaryText
-                        size: Theme.captionSize
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        textFormat: Text.PlainText
-                        text: summaryRow.modelData.name
-                        color: Theme.white
-                        font: Theme.font(Theme.captionSize)
-                        elide: Text.ElideMiddle
-                        maximumLineCount: 1
-                    }
-                    Text {
-                        visible: !summaryRow.modelData.isDir
-                        textFormat: Text.PlainText
-                        text: summaryRow.modelData.sizeText
-                        color: Theme.secondaryText
-                        font: Theme.font(Theme.caption2Size)
+            // The rows are positioned, not laid out: a new folder rebuilds
+            // them, and Qt 6.4's layouts can measure a freed row then.
+            Column {
+                Layout.fillWidth: true
+                topPadding: 4
+                bottomPadding: 4
+                spacing: 16
+                Repeater {
+                    model: summary.rows
+                    RowLayout {
+                        id: summaryRow
+                        required property var modelData
+                        width: parent ? parent.width : 0
+                        spacing: 8
+                        SymbolIcon {
+                            name: summaryRow.modelData.isDir ? "folder.fill" : "doc.fill"
+                            color: summaryRow.modelData.isDir ? Theme.yellow : Theme.secondaryText
+                            size: Theme.captionSize
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
+                            text: summaryRow.modelData.name
+                            color: Theme.white
+                            font: Theme.font(Theme.captionSize)
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            visible: !summaryRow.modelData.isDir
+                            textFormat: Text.PlainText
+                            text: summaryRow.modelData.sizeText
+                            color: Theme.secondaryText
+                            font: Theme.font(Theme.caption2Size)
+                        }
                     }
                 }
             }

@@ -66,30 +66,36 @@ Rectangle {
                 id: entries
                 width: parent.width
                 spacing: 2
-                Repeater {
-                    model: zip.shownNames
-                    RowLayout {
-                        id: entryRow
-                        required property string modelData
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 8
-                        Layout.rightMargin: 8
-                        Layout.topMargin: 2
-                        Layout.bottomMargin: 2
-                        spacing: 6
-                        SymbolIcon {
-                            name: entryRow.modelData.endsWith("/") ? "folder.fill" : "doc"
-                            color: entryRow.modelData.endsWith("/") ? Theme.blue : Theme.secondaryText
-                            size: 10
-                        }
-                        Text {
-                            Layout.fillWidth: true
-                            textFormat: Text.PlainText
-                            text: PreviewRules.oneLine(entryRow.modelData)
-                            color: Theme.white
-                            font: Theme.font(Theme.caption2Size)
-                            elide: Text.ElideMiddle
-                            maximumLineCount: 1
+                // The rows are positioned, not laid out: another archive
+                // rebuilds them, and Qt 6.4's layouts can measure a freed
+                // row then.
+                Column {
+                    Layout.fillWidth: true
+                    padding: 8
+                    topPadding: 2
+                    bottomPadding: 2
+                    spacing: 6
+                    Repeater {
+                        model: zip.shownNames
+                        RowLayout {
+                            id: entryRow
+                            required property string modelData
+                            width: parent ? parent.width - 16 : 0
+                            spacing: 6
+                            SymbolIcon {
+                                name: entryRow.modelData.endsWith("/") ? "folder.fill" : "doc"
+                                color: entryRow.modelData.endsWith("/") ? Theme.blue : Theme.secondaryText
+                                size: 10
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                textFormat: Text.PlainText
+                                text: PreviewRules.oneLine(entryRow.modelData)
+                                color: Theme.white
+                                font: Theme.font(Theme.caption2Size)
+                                elide: Text.ElideMiddle
+                                maximumLineCount: 1
+                            }
                         }
                     }
                 }
