@@ -164,11 +164,16 @@ Rectangle {
                         columns: 2
                         rowSpacing: 8
                         columnSpacing: 8
+                        // By position, so a new scan's figures update the
+                        // rows in place: rows rebuilt inside the grid's layout
+                        // can be measured after they are freed (Qt 6.4).
                         Repeater {
-                            model: vm.categories
+                            model: vm.categories.length
                             Rectangle {
                                 id: legendRow
-                                required property var modelData
+                                required property int index
+                                readonly property var modelData: vm.categories[index]
+                                    ?? ({ id: "", name: "", color: "gray", sizeText: "", percentText: "", hasPath: false })
                                 objectName: "legendRow_" + legendRow.modelData.name
                                 readonly property bool hovered: vm.hoveredCategory === legendRow.modelData.id
                                 Layout.fillWidth: true

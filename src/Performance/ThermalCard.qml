@@ -31,10 +31,15 @@ PerformanceCard {
         columns: 3
         rowSpacing: 12
         columnSpacing: 8
+        // By position, so a new reading updates the tiles in place: tiles
+        // rebuilt inside the grid's layout can be measured after they are
+        // freed (Qt 6.4).
         Repeater {
-            model: card.vm.thermalTiles
+            model: card.vm.thermalTiles.length
             delegate: SystemInfoCard {
-                required property var modelData
+                required property int index
+                readonly property var modelData: card.vm.thermalTiles[index]
+                    ?? ({ title: "", value: "", icon: "", color: "gray", subtitle: "" })
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 title: modelData.title

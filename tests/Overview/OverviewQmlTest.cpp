@@ -15,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -113,6 +114,7 @@ TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
     auto* vm = screen->findChild<DiskBreakdownViewModel*>();
     ASSERT_TRUE(vm);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->categories().isEmpty() && !vm->isScanning(); }));
+    QSignalSpy scansDone(vm, &DiskBreakdownViewModel::scanChanged);
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
     // The picker draws no title; a screen reader hears the one it has.
     QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(findItem(screen, "volumePicker"));
@@ -138,6 +140,16 @@ TEST_F(ScreenFixture, BreakdownLegendRowOpensTheDrillDown)
     ASSERT_TRUE(freeRow);
     clickOn(freeRow);
     EXPECT_FALSE(vm->showDrillDown());
+
+    // A new scan's figures update the rows in place, never rebuilt inside
+    // the grid's layout.
+    home.writeFile("vol/Beta/c.bin", 80'000);
+    const int scansBefore = scansDone.count();
+    vm->scanDisk(home.path() + "/vol");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return scansDone.count() > scansBefore && !vm->isScanning(); }));
+    ASSERT_TRUE(kvtest::waitForStill(screen));
+    EXPECT_EQ(findItem(screen, "legendRow_Alpha"), alpha);
+    EXPECT_EQ(findItem(screen, "legendRow_Free Space"), freeRow);
 }
 
 TEST_F(ScreenFixture, ExplorerRowOpensItsFolder)
