@@ -153,6 +153,13 @@ public:
         drive = std::make_unique<kvtest::LoopDrive>(QStringLiteral("Backup"));
         kv::DriveManager::shared().refreshDrives();
     }
+    // Once the attached drive's row called `prefix` + what names it has
+    // come: a sheet may list its drives after it opens.
+    void waitForDriveRow(const QString& prefix, bool byPath)
+    {
+        if (drive && drive->ok())
+            kvtest::waitUntil([&] { return find(prefix + (byPath ? drive->path() : QStringLiteral("Backup"))) != nullptr; });
+    }
     // Presses the enabled button called `name` as a click does; false when
     // there is none.
     bool press(const QString& name)
@@ -399,7 +406,9 @@ std::vector<Place> places()
     all.push_back(Place{"swipeSheet", kv::Screens::tab(kv::Screen::systemHygiene), false,
                         [](AccessibilityWalk& w) -> QObject* {
                             kv::FlickdeckService::shared().loadDownloads();
-                            return w.openedPopup("swipeSheet");
+                            QObject* sheet = w.openedPopup("swipeSheet");
+                            kvtest::waitUntil([&] { return w.named("topCard") != nullptr; });
+                            return sheet;
                         },
                         -1, {"topCard", "peekButton"}});
     all.push_back(Place{"moveAndLinkSheet", kv::Screens::tab(kv::Screen::linkRegistry), false,
@@ -410,7 +419,9 @@ std::vector<Place> places()
                                 return nullptr;
                             QMetaObject::invokeMethod(picker, "folderSelected",
                                                       Q_ARG(QString, w.tempHome().mkdir("Projects/Album")));
-                            return w.openedPopup("moveAndLinkSheet");
+                            QObject* sheet = w.openedPopup("moveAndLinkSheet");
+                            w.waitForDriveRow("driveRow_", false);
+                            return sheet;
                         },
                         -1, {"driveRow_", "pathField", "moveButton"}});
     all.push_back(Place{"handCreatorSheet", 0, false, [](AccessibilityWalk& w) -> QObject* {
@@ -419,12 +430,16 @@ std::vector<Place> places()
     }, -1, {"handNameField", "slider_"}});
     all.push_back(Place{"recoverySheet", 0, false, [](AccessibilityWalk& w) -> QObject* {
         w.attachDrive();
-        return settingsTab(w, 1) && w.press("restoreLinksButton") ? w.openedPopup("recoverySheet") : nullptr;
+        QObject* sheet = settingsTab(w, 1) && w.press("restoreLinksButton") ? w.openedPopup("recoverySheet") : nullptr;
+        w.waitForDriveRow("recoveryDriveRow_", true);
+        return sheet;
     }, -1, {"recoveryDriveRow_"}});
     {
         Place p{"linkRecovery", 0, false, [](AccessibilityWalk& w) -> QObject* {
                     w.attachDrive();
-                    return w.press("adoptDriveLink") ? w.openedPopup("adoptionSheet") : nullptr;
+                    QObject* sheet = w.press("adoptDriveLink") ? w.openedPopup("adoptionSheet") : nullptr;
+                    w.waitForDriveRow("recoveryDriveRow_", true);
+                    return sheet;
                 }};
         p.wizardStep = 4;
         p.reach = {"recoveryDriveRow_"};
