@@ -206,24 +206,32 @@ Rectangle {
                 color: Theme.secondaryLabel
                 font: Theme.metadata
             }
-            Repeater {
-                model: card.drive.linkedFiles
-                delegate: RowLayout {
-                    id: driveLine
-                    required property var modelData
-                    Layout.fillWidth: true
-                    spacing: 6
-                    SymbolIcon { name: "link"; color: card.purpleText; size: 11 }
-                    Text {
-                        Layout.fillWidth: true
-                        textFormat: Text.PlainText
-                        text: driveLine.modelData.fileName
-                        color: Theme.white
-                        font: Theme.metadata
-                        elide: Text.ElideMiddle
-                        maximumLineCount: 1
+            // In a Column, not in the section's layout: a new listing
+            // rebuilds the lines, and Qt 6.4's layouts can measure a freed
+            // line then.
+            Column {
+                Layout.fillWidth: true
+                visible: card.drive.linkedFiles.length > 0
+                spacing: 6
+                Repeater {
+                    model: card.drive.linkedFiles
+                    delegate: RowLayout {
+                        id: driveLine
+                        required property var modelData
+                        width: parent ? parent.width : 0
+                        spacing: 6
+                        SymbolIcon { name: "link"; color: card.purpleText; size: 11 }
+                        Text {
+                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
+                            text: driveLine.modelData.fileName
+                            color: Theme.white
+                            font: Theme.metadata
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                        }
+                        Text { textFormat: Text.PlainText; text: driveLine.modelData.sizeText; color: Theme.orange; font: Theme.metadata }
                     }
-                    Text { textFormat: Text.PlainText; text: driveLine.modelData.sizeText; color: Theme.orange; font: Theme.metadata }
                 }
             }
             Text {

@@ -106,36 +106,43 @@ AppSheet {
                         }
                     }
                 }
-                Repeater {
-                    model: row.isExpanded ? row.target.subScreens : []
-                    Rectangle {
-                        id: screenTile
-                        required property var modelData
-                        required property int index
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 20
-                        implicitHeight: subLine.implicitHeight + 12
-                        radius: 4
-                        color: screenTile.modelData.isEnabled ? Theme.withAlpha(Theme.green, 0.1) : "transparent"
-                        RowLayout {
-                            id: subLine
-                            anchors.fill: parent
-                            anchors.leftMargin: 12
-                            anchors.rightMargin: 12
-                            spacing: 12
-                            Item { implicitWidth: 24 }
-                            AppCheckBox {
-                                objectName: "subCheck_" + screenTile.modelData.id
-                                Accessible.name: screenTile.modelData.displayName
-                                checked: screenTile.modelData.isEnabled
-                                onToggled: ScreenshotService.setSubScreenEnabled(row.index, screenTile.index, checked)
+                // In a Column, not in the row's layout: expanding and
+                // collapsing rebuilds the sub-screens, and Qt 6.4's layouts
+                // can measure a freed one then.
+                Column {
+                    Layout.fillWidth: true
+                    visible: row.isExpanded && row.target.subScreens.length > 0
+                    leftPadding: 20
+                    Repeater {
+                        model: row.isExpanded ? row.target.subScreens : []
+                        Rectangle {
+                            id: screenTile
+                            required property var modelData
+                            required property int index
+                            width: parent ? parent.width - 20 : 0
+                            implicitHeight: subLine.implicitHeight + 12
+                            radius: 4
+                            color: screenTile.modelData.isEnabled ? Theme.withAlpha(Theme.green, 0.1) : "transparent"
+                            RowLayout {
+                                id: subLine
+                                anchors.fill: parent
+                                anchors.leftMargin: 12
+                                anchors.rightMargin: 12
+                                spacing: 12
+                                Item { implicitWidth: 24 }
+                                AppCheckBox {
+                                    objectName: "subCheck_" + screenTile.modelData.id
+                                    Accessible.name: screenTile.modelData.displayName
+                                    checked: screenTile.modelData.isEnabled
+                                    onToggled: ScreenshotService.setSubScreenEnabled(row.index, screenTile.index, checked)
+                                }
+                                ColumnLayout {
+                                    spacing: 2
+                                    Text { textFormat: Text.PlainText; text: screenTile.modelData.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.subheadlineSize }
+                                    Text { textFormat: Text.PlainText; text: screenTile.modelData.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.caption2Size }
+                                }
+                                Item { Layout.fillWidth: true }
                             }
-                            ColumnLayout {
-                                spacing: 2
-                                Text { textFormat: Text.PlainText; text: screenTile.modelData.displayName; color: Theme.white; font.family: Theme.fontFamily; font.pixelSize: Theme.subheadlineSize }
-                                Text { textFormat: Text.PlainText; text: screenTile.modelData.filename + ".png"; color: Theme.secondaryText; font.family: Theme.fontFamily; font.pixelSize: Theme.caption2Size }
-                            }
-                            Item { Layout.fillWidth: true }
                         }
                     }
                 }

@@ -156,90 +156,98 @@ Rectangle {
             }
         }
 
-        Repeater {
-            model: card.isExpanded ? card.files : []
-            Rectangle {
-                id: fileRow
-                required property var modelData
-                objectName: "duplicateFileRow"
-                Layout.fillWidth: true
-                Layout.leftMargin: 24
-                implicitHeight: fileLine.implicitHeight + 10
-                radius: 6
-                color: modelData.isNewest ? Theme.withAlpha(Theme.green, 0.05) : Theme.withAlpha(Theme.white, 0.03)
-                RowLayout {
-                    id: fileLine
-                    anchors.fill: parent
-                    anchors.leftMargin: 8
-                    anchors.rightMargin: 8
-                    spacing: 8
-                    // Both pills as wide as the wider, so the paths of the
-                    // group start in one column.
-                    Pill {
-                        Layout.preferredWidth: pillMetrics.width + 14
-                        text: fileRow.modelData.isNewest ? "NEWEST" : "COPY"
-                        tint: fileRow.modelData.isNewest ? Theme.green : Theme.orange
-                        surface: card.surface
-                    }
-                    Item {
-                        implicitWidth: card.anyHardLinked ? 11 : 0
-                        implicitHeight: 11
-                        visible: card.anyHardLinked
-                        SymbolIcon {
-                            objectName: "hardLinkMark"
-                            visible: fileRow.modelData.isHardLinked
-                            name: "link"
-                            color: Theme.blue
-                            size: 11
-                            HoverHandler { id: linkHover }
-                            ToolTip.visible: linkHover.hovered
-                            ToolTip.text: "Hard Linked File (Shared Storage - Deleting one is safe)"
+        // The files stand in a Column, not in the card's layout: expanding,
+        // collapsing or deleting a file rebuilds them, and Qt 6.4's layouts can
+        // measure a freed row then.
+        Column {
+            Layout.fillWidth: true
+            visible: card.isExpanded && card.files.length > 0
+            leftPadding: 24
+            spacing: 6
+            Repeater {
+                model: card.isExpanded ? card.files : []
+                Rectangle {
+                    id: fileRow
+                    required property var modelData
+                    objectName: "duplicateFileRow"
+                    width: parent ? parent.width - 24 : 0
+                    implicitHeight: fileLine.implicitHeight + 10
+                    radius: 6
+                    color: modelData.isNewest ? Theme.withAlpha(Theme.green, 0.05) : Theme.withAlpha(Theme.white, 0.03)
+                    RowLayout {
+                        id: fileLine
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        spacing: 8
+                        // Both pills as wide as the wider, so the paths of the
+                        // group start in one column.
+                        Pill {
+                            Layout.preferredWidth: pillMetrics.width + 14
+                            text: fileRow.modelData.isNewest ? "NEWEST" : "COPY"
+                            tint: fileRow.modelData.isNewest ? Theme.green : Theme.orange
+                            surface: card.surface
                         }
-                    }
-                    // Each row's buttons name their file: a screen reader
-                    // lists them without their rows.
-                    SymbolButton {
-                        objectName: "quickLookFileButton"
-                        symbol: fileRow.modelData.quickLookIcon
-                        tint: Theme.named(fileRow.modelData.quickLookColor)
-                        size: 13
-                        tip: "Quick Look"
-                        accessibleName: tip + " " + fileRow.modelData.nameText
-                        onClicked: card.previewRequested(fileRow.modelData.path)
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        textFormat: Text.PlainText
-                        text: fileRow.modelData.pathText
-                        color: Theme.gray
-                        elide: Text.ElideMiddle
-                        maximumLineCount: 1
-                        font: Theme.font(Theme.caption2Size)
-                    }
-                    Text {
-                        visible: fileRow.modelData.dateText !== ""
-                        textFormat: Text.PlainText
-                        text: fileRow.modelData.dateText
-                        color: Theme.gray
-                        font: Theme.font(Theme.caption2Size)
-                    }
-                    SymbolButton {
-                        objectName: "revealFileButton"
-                        symbol: "folder"
-                        tint: Theme.gray
-                        size: 13
-                        tip: "Show in " + Workspace.fileManagerName
-                        accessibleName: tip + " " + fileRow.modelData.nameText
-                        onClicked: card.revealRequested(fileRow.modelData.path)
-                    }
-                    SymbolButton {
-                        objectName: "deleteFileButton"
-                        symbol: "trash"
-                        tint: fileRow.modelData.isNewest ? Theme.withAlpha(Theme.red, 0.7) : Theme.red
-                        size: 13
-                        tip: fileRow.modelData.isNewest ? "Delete Original (Newest)" : "Delete Copy"
-                        accessibleName: tip + " " + fileRow.modelData.nameText
-                        onClicked: card.deleteFileRequested(fileRow.modelData.fileId)
+                        Item {
+                            implicitWidth: card.anyHardLinked ? 11 : 0
+                            implicitHeight: 11
+                            visible: card.anyHardLinked
+                            SymbolIcon {
+                                objectName: "hardLinkMark"
+                                visible: fileRow.modelData.isHardLinked
+                                name: "link"
+                                color: Theme.blue
+                                size: 11
+                                HoverHandler { id: linkHover }
+                                ToolTip.visible: linkHover.hovered
+                                ToolTip.text: "Hard Linked File (Shared Storage - Deleting one is safe)"
+                            }
+                        }
+                        // Each row's buttons name their file: a screen reader
+                        // lists them without their rows.
+                        SymbolButton {
+                            objectName: "quickLookFileButton"
+                            symbol: fileRow.modelData.quickLookIcon
+                            tint: Theme.named(fileRow.modelData.quickLookColor)
+                            size: 13
+                            tip: "Quick Look"
+                            accessibleName: tip + " " + fileRow.modelData.nameText
+                            onClicked: card.previewRequested(fileRow.modelData.path)
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
+                            text: fileRow.modelData.pathText
+                            color: Theme.gray
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                            font: Theme.font(Theme.caption2Size)
+                        }
+                        Text {
+                            visible: fileRow.modelData.dateText !== ""
+                            textFormat: Text.PlainText
+                            text: fileRow.modelData.dateText
+                            color: Theme.gray
+                            font: Theme.font(Theme.caption2Size)
+                        }
+                        SymbolButton {
+                            objectName: "revealFileButton"
+                            symbol: "folder"
+                            tint: Theme.gray
+                            size: 13
+                            tip: "Show in " + Workspace.fileManagerName
+                            accessibleName: tip + " " + fileRow.modelData.nameText
+                            onClicked: card.revealRequested(fileRow.modelData.path)
+                        }
+                        SymbolButton {
+                            objectName: "deleteFileButton"
+                            symbol: "trash"
+                            tint: fileRow.modelData.isNewest ? Theme.withAlpha(Theme.red, 0.7) : Theme.red
+                            size: 13
+                            tip: fileRow.modelData.isNewest ? "Delete Original (Newest)" : "Delete Copy"
+                            accessibleName: tip + " " + fileRow.modelData.nameText
+                            onClicked: card.deleteFileRequested(fileRow.modelData.fileId)
+                        }
                     }
                 }
             }
