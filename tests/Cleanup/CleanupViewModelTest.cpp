@@ -3,18 +3,15 @@
 #include "Cleanup/CleanupViewModel.h"
 #include "CleanupFixture.h"
 #include "Demo/DemoDataService.h"
-#include "Files/FaultHook.h"
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/SettingsKeys.h"
+#include "support/FaultGate.h"
 #include "support/LoopDrive.h"
 
 #include <QMap>
-#include <QThread>
 #include <QTimer>
 
-#include <condition_variable>
-#include <mutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -199,44 +196,6 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     EXPECT_EQ(refreshes.count(), 1) << "one clean, one refresh";
 }
 
-// Holds each removal of the System Junk screen at its start until the test
-// opens the gate, the way a Trash item of 200,000 files holds it for minutes.
-struct DisposalGate {
-    struct State {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-        std::atomic<int> reached = 0;
-        std::atomic<bool> onWindowThread = false;
-    };
-    std::shared_ptr<State> state = std::make_shared<State>();
-    DisposalGate()
-    {
-        kv::FaultHook::install([s = state, window = QThread::currentThread()](const QString& point, const QString&) {
-            if (point != "cleanup.disposing")
-                return;
-            if (QThread::currentThread() == window)
-                s->onWindowThread = true;
-            ++s->reached;
-            std::unique_lock lock(s->mutex);
-            // Bounded, so that a removal on the window's thread cannot hang the suite.
-            s->opened.wait_for(lock, std::chrono::seconds(10), [&] { return s->open; });
-            s->open = false;
-        });
-    }
-    ~DisposalGate()
-    {
-        release();
-        kv::FaultHook::install({});
-    }
-    void release()
-    {
-        const std::lock_guard lock(state->mutex);
-        state->open = true;
-        state->opened.notify_all();
-    }
-};
-
 // A long removal runs on the service's worker: the window keeps answering
 // while it lasts, the item stays listed (and is not taken twice) until it
 // lands, and then it leaves the list and is counted as before. The bulk
@@ -272,7 +231,9 @@ TEST_F(CleanupViewModelTest, ALongDeleteLeavesTheWindowAnswering)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DisposalGate gate;
+        // Holds the removal at its start, the way a Trash item of 200,000
+        // files holds it for minutes.
+        kvtest::FaultGate gate(QStringLiteral("cleanup.disposing"));
         const int listed = int(service.cleanableItems().size());
         const qint64 freedBefore = stats.bytesFreed();
         c.start();
