@@ -1,5 +1,8 @@
 #include "Apps/DpkgDatabase.h"
 
+#include "Platform/Paths.h"
+#include "Platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -57,6 +60,14 @@ QHash<QString, Package> parseStatus(const QByteArray& statusText)
     }
     finish(cur, status, out);
     return out;
+}
+
+QHash<QString, Package> readStatus(const QString& dpkgDir)
+{
+    QFile status;
+    if (!RegularFile::openForReading(status, Paths::join(dpkgDir, QStringLiteral("status"))))
+        return {};
+    return parseStatus(status.readAll());
 }
 
 QHash<QString, QString> owners(const QString& infoDir, const QSet<QString>& paths)

@@ -26,6 +26,11 @@ struct Package {
 // "… installed" state that still holds files), by name.
 QHash<QString, Package> parseStatus(const QByteArray& statusText);
 
+// The installed packages of the database in `dpkgDir`, read from its
+// "status" file; none when it cannot be read. The file is opened as any
+// file another program writes, so a pipe put at its name is never waited on.
+QHash<QString, Package> readStatus(const QString& dpkgDir);
+
 // Which package owns each of `paths`, from the ".list" files in `infoDir`
 // (a package name keeps any ":arch" qualifier out). Paths no package owns
 // are left out.

@@ -395,12 +395,8 @@ QList<Apps::AppInfo> scan(const AppLocations& loc, const CommandRunner& runner,
     // Debian packages: the package that owns the entry's file, one row each.
     const QHash<QString, QString> owners = Dpkg::owners(Paths::join(loc.dpkgDir, QStringLiteral("info")), visiblePaths);
     QHash<QString, Dpkg::Package> packages;
-    if (!owners.isEmpty()) {
-        // Opened so that a pipe put at the name is never waited on.
-        QFile status;
-        if (RegularFile::openForReading(status, Paths::join(loc.dpkgDir, QStringLiteral("status"))))
-            packages = Dpkg::parseStatus(status.readAll());
-    }
+    if (!owners.isEmpty())
+        packages = Dpkg::readStatus(loc.dpkgDir);
     auto programOf = [](const DesktopEntry* e) {
         const QString program = resolveProgram(DesktopEntries::execProgram(e->exec));
         return program.isEmpty() ? QString() : QFileInfo(program).canonicalFilePath();

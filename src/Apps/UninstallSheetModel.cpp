@@ -12,7 +12,6 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Process.h"
-#include "Platform/RegularFile.h"
 #include "Platform/Workspace.h"
 
 #include <QCoreApplication>
@@ -334,11 +333,7 @@ void UninstallSheetModel::checkPackageRemoval()
     runInBackground(
         this,
         [app, runner, where] {
-            QHash<QString, Dpkg::Package> installed;
-            QFile status;
-            if (RegularFile::openForReading(status, Paths::join(where.dpkgDir, QStringLiteral("status"))))
-                installed = Dpkg::parseStatus(status.readAll());
-            return Uninstall::planPackageRemoval(app, runner, installed);
+            return Uninstall::planPackageRemoval(app, runner, Dpkg::readStatus(where.dpkgDir));
         },
         m_session.current().ifCurrent([this](const Uninstall::PackagePlan& plan) {
             m_busyText.clear();
