@@ -62,6 +62,8 @@ AppSheet {
             spacing: 2
             model: sheet.service.targets.length
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            // A box reached by Tab scrolls into sight.
+            readonly property FocusFollower follower: FocusFollower { flickable: list; margin: 4 }
             delegate: ColumnLayout {
                 id: row
                 required property int index
@@ -85,8 +87,6 @@ AppSheet {
                             Accessible.name: row.target.displayName
                             checked: row.target.isEnabled
                             onToggled: ScreenshotService.setTargetEnabled(row.index, checked)
-                            // Tabbing down the list scrolls the ticked row into sight.
-                            onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(row.index, ListView.Contain)
                         }
                         ColumnLayout {
                             spacing: 2
