@@ -8,6 +8,15 @@
 //   guard_probe via-fd <folder> <name>  <name> below /proc/self/fd/N, waiting
 //   guard_probe sendto <socket path>    a datagram to a local socket
 //   guard_probe connect <socket path>   a connection to a local socket
+//   guard_probe sendmmsg <socket path>  a batch of datagrams, only the last
+//                                       of many addressed to the socket
+//   guard_probe sendmsg-high <socket path>
+//                                       a datagram from the highest
+//                                       descriptor number the process may hold
+//   guard_probe chroot <folder> <name>  /<name> opened, waiting, by a
+//                                       process whose root is <folder> (in a
+//                                       user namespace of its own where it
+//                                       may not chroot otherwise)
 //
 // Failures are expected (most names lead nowhere); what was asked is what counts.
 #include <dirent.h>
@@ -15,12 +24,15 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <string>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -62,6 +74,39 @@ int main(int argc, char** argv)
             ::sendto(s, "x", 1, 0, reinterpret_cast<const sockaddr*>(&at), sizeof at);
         else
             ::connect(s, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+    } else if (what == "sendmmsg") {
+        const int s = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un at = addressOf(path);
+        char byte = 'x';
+        iovec io{&byte, 1};
+        std::vector<mmsghdr> batch(100);
+        for (mmsghdr& m : batch) {
+            m.msg_hdr.msg_iov = &io;
+            m.msg_hdr.msg_iovlen = 1;
+        }
+        batch.back().msg_hdr.msg_name = &at;
+        batch.back().msg_hdr.msg_namelen = sizeof at;
+        ::sendmmsg(s, batch.data(), unsigned(batch.size()), 0);
+    } else if (what == "sendmsg-high") {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        const int high = int(files.rlim_cur > 4096 ? 4095 : files.rlim_cur - 1);
+        ::dup2(::socket(AF_UNIX, SOCK_DGRAM, 0), high);
+        sockaddr_un at = addressOf(path);
+        char byte = 'x';
+        iovec io{&byte, 1};
+        msghdr m{};
+        m.msg_name = &at;
+        m.msg_namelen = sizeof at;
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        ::sendmsg(high, &m, 0);
+    } else if (what == "chroot" && argc > 3) {
+        if (::unshare(CLONE_NEWUSER) != 0 && ::geteuid() != 0)
+            return 3;
+        if (::chroot(path) != 0 || ::chdir("/") != 0)
+            return 3;
+        ::open((std::string("/") + argv[3]).c_str(), O_RDONLY);
     } else {
         return 2;
     }

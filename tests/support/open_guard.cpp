@@ -68,6 +68,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <linux/magic.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -239,7 +241,11 @@ std::string join(const std::vector<std::string>& parts, size_t count)
     return out.empty() ? "/" : out;
 }
 
-bool isNumber(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+bool onProc(const std::string& folder)
+{
+    struct statfs fs {};
+    return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
 
 // What the kernel makes of a name asked by thread `tid`.
 struct Resolved {
@@ -261,13 +267,22 @@ Resolved resolve(pid_t tid, int dirFd, const std::string& path, bool followLast,
     const bool beneath = resolveFlags & (RESOLVE_BENEATH | RESOLVE_IN_ROOT);
     Resolved r;
     const std::string proc = "/proc/" + std::to_string(tid);
-    std::string base = "/";
+    // The caller's own root (a chroot, perhaps in a namespace of its own):
+    // its absolute names, its links' absolute targets and its ".." start and
+    // stop there, not at ours. The kernel spells it, like the working folder
+    // and the descriptors below, as seen from here.
+    const std::string callerRoot = readLink(proc + "/root");
+    if (callerRoot.empty() || callerRoot[0] != '/')
+        return r;
+    const std::vector<std::string> rootParts = split(callerRoot);
+    std::string base = callerRoot;
     if (path.empty() || path[0] != '/') {
         base = readLink(dirFd == AT_FDCWD ? proc + "/cwd" : proc + "/fd/" + std::to_string(dirFd));
         if (base.empty() || base[0] != '/')
             return r;
     }
-    r.asked = path[0] == '/' ? path : base + "/" + path;
+    r.asked = path[0] == '/' ? join(rootParts, rootParts.size()) + (rootParts.empty() ? path.substr(1) : path)
+                             : base + "/" + path;
     std::vector<std::string> current = split(base);
     std::vector<std::string> todo = split(path);
     std::reverse(todo.begin(), todo.end());   // taken from the back
@@ -279,14 +294,15 @@ Resolved resolve(pid_t tid, int dirFd, const std::string& path, bool followLast,
         if (part == ".")
             continue;
         if (part == "..") {
-            if (!current.empty())
+            if (current.size() > rootParts.size())
                 current.pop_back();
             continue;
         }
         current.push_back(part);
         // The watched process's own /proc entries, not ours.
-        if (current.size() == 2 && current[0] == "proc" && (part == "self" || part == "thread-self")) {
-            current[1] = std::to_string(tid);
+        if (current.size() == rootParts.size() + 2 && current[rootParts.size()] == "proc"
+            && (part == "self" || part == "thread-self")) {
+            current = split("/proc/" + std::to_string(tid));
             continue;
         }
         const std::string here = join(current, current.size());
@@ -310,7 +326,12 @@ Resolved resolve(pid_t tid, int dirFd, const std::string& path, bool followLast,
             return r;
         }
         const std::string target = readLink(here);
-        const bool magic = current.size() >= 3 && current[0] == "proc" && isNumber(current[1]);
+        // A process's descriptor, working folder or root, in whichever /proc
+        // the caller sees: the kernel spells its target as seen from here
+        // ("/…"), or as "pipe:[…]" and the like for what has no name.
+        // /proc/self and /proc/mounts lead by relative names and are plain.
+        const bool magic = onProc(join(current, current.size() - 1))
+                           && (target.empty() || target[0] == '/' || target.find(":[") != std::string::npos);
         if ((magic && noMagic) || (beneath && (magic || (!target.empty() && target[0] == '/')))) {
             r.kernelRefuses = true;
             return r;
@@ -333,7 +354,7 @@ Resolved resolve(pid_t tid, int dirFd, const std::string& path, bool followLast,
             r.homeLink = true;
         current.pop_back();
         if (!target.empty() && target[0] == '/')
-            current.clear();
+            current = rootParts;
         std::vector<std::string> inner = split(target);
         for (auto it = inner.rbegin(); it != inner.rend(); ++it)
             todo.push_back(*it);
@@ -472,7 +493,9 @@ int judge(const seccomp_notif& call)
         judgeMessage(pid, a[1]);
         return 0;
     case SYS_sendmmsg:
-        for (uint64_t i = 0; i < a[2] && i < 64; ++i)
+        // The kernel sends at most UIO_MAXIOV of them, and every one of those
+        // may carry its own address.
+        for (uint64_t i = 0; i < a[2] && i < 1024; ++i)
             judgeMessage(pid, a[1] + i * sizeof(mmsghdr));
         return 0;
     default:
@@ -481,12 +504,12 @@ int judge(const seccomp_notif& call)
 }
 
 // The filter: the calls above come to the listener, io_uring is refused,
-// everything else goes ahead. `passFd`'s sendmsg is the one that hands the
-// listener over, before anyone listens.
-std::vector<sock_filter> filterFor(int passFd)
+// everything else goes ahead. No call is let through by its arguments: a
+// descriptor number can be taken over by anything the program opens.
+std::vector<sock_filter> filter()
 {
     const unsigned watched[] = {SYS_open,    SYS_creat,  SYS_openat,  SYS_openat2, SYS_execve, SYS_execveat,
-                                SYS_connect, SYS_sendto, SYS_sendmmsg};
+                                SYS_connect, SYS_sendto, SYS_sendmsg, SYS_sendmmsg};
     std::vector<sock_filter> f;
     auto statement = [&f](unsigned short code, unsigned k) { f.push_back(BPF_STMT(code, k)); };
     auto jump = [&f](unsigned k, unsigned char yes, unsigned char no) {
@@ -505,19 +528,17 @@ std::vector<sock_filter> filterFor(int passFd)
         jump(nr, 0, 1);
         statement(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF);
     }
-    jump(SYS_sendmsg, 1, 0);
     statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
-    jump(unsigned(passFd), 0, 1);
-    statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-    statement(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF);
     return f;
 }
 
-[[noreturn]] void runWatched(char** argv, int passFd)
+// The listener's number goes to the guard by plain write(), which is not
+// watched; the guard takes the descriptor itself (pidfd_getfd) and says so
+// before the program starts.
+[[noreturn]] void runWatched(char** argv, int toGuard, int fromGuard)
 {
-    std::vector<sock_filter> filter = filterFor(passFd);
-    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    std::vector<sock_filter> f = filter();
+    sock_fprog program{static_cast<unsigned short>(f.size()), f.data()};
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         _exit(125);
     const int listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
@@ -525,46 +546,15 @@ std::vector<sock_filter> filterFor(int passFd)
         std::perror("kv_open_guard: seccomp");
         _exit(125);
     }
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    char byte = 0;
-    iovec io{&byte, 1};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &listener, sizeof(int));
-    if (::sendmsg(passFd, &message, 0) != 1)
+    char taken = 0;
+    if (::write(toGuard, &listener, sizeof listener) != ssize_t(sizeof listener) || ::read(fromGuard, &taken, 1) != 1)
         _exit(125);
     ::close(listener);
-    ::close(passFd);
+    ::close(toGuard);
+    ::close(fromGuard);
     ::execvp(argv[0], argv);
     std::perror("kv_open_guard: exec");
     _exit(127);
-}
-
-int receiveListener(int from)
-{
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    char byte = 0;
-    iovec io{&byte, 1};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    if (::recvmsg(from, &message, MSG_CMSG_CLOEXEC) != 1)
-        return -1;
-    const cmsghdr* c = CMSG_FIRSTHDR(&message);
-    if (!c || c->cmsg_type != SCM_RIGHTS)
-        return -1;
-    int fd = -1;
-    std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
-    return fd;
 }
 
 } // namespace
@@ -575,32 +565,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kv_open_guard <program> [arguments...]\n");
         return 2;
     }
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+    int toGuard[2], fromGuard[2];
+    if (::pipe2(toGuard, O_CLOEXEC) != 0 || ::pipe2(fromGuard, O_CLOEXEC) != 0)
         return 125;
-    // The highest descriptor there is: the program's own sends never use it
-    // before every lower one is taken.
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    const int passFd = int(files.rlim_cur > 4096 ? 4095 : files.rlim_cur - 1);
     const pid_t child = ::fork();
     if (child < 0)
         return 125;
     if (child == 0) {
-        ::close(pair[0]);
-        if (::dup3(pair[1], passFd, O_CLOEXEC) < 0)
-            _exit(125);
-        runWatched(argv + 1, passFd);
+        ::close(toGuard[0]);
+        ::close(fromGuard[1]);
+        runWatched(argv + 1, toGuard[1], fromGuard[0]);
     }
-    ::close(pair[1]);
-    const int listener = receiveListener(pair[0]);
-    ::close(pair[0]);
+    ::close(toGuard[1]);
+    ::close(fromGuard[0]);
+    const int childFd = int(::syscall(SYS_pidfd_open, child, 0));
+    int childListener = -1;
+    int listener = -1;
+    if (childFd >= 0 && ::read(toGuard[0], &childListener, sizeof childListener) == ssize_t(sizeof childListener))
+        listener = int(::syscall(SYS_pidfd_getfd, childFd, childListener, 0));
     if (listener < 0) {
+        std::perror("kv_open_guard: taking the listener");
+        ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         return 125;
     }
-    const int childFd = int(::syscall(SYS_pidfd_open, child, 0));
+    const char taken = 1;
+    if (::write(fromGuard[1], &taken, 1) != 1)
+        return 125;
+    ::close(toGuard[0]);
+    ::close(fromGuard[1]);
     seccomp_notif_sizes sizes{};
     ::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes);
     std::vector<char> callBuffer(std::max<size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
