@@ -131,7 +131,10 @@ protected:
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(KV_OPEN_GUARD, QStringList{program} + arguments);
+        // The machine's own drives (another account's among them) are no
+        // part of the home under test: the screens list the root alone.
+        const QStringList drives = program == QLatin1String(KV_RENDER_SCREEN) ? QStringList{"--no-drives"} : QStringList{};
+        child.start(KV_OPEN_GUARD, QStringList{program} + arguments + drives);
         GuardedRun r;
         // Bounded only so that a hang fails instead of holding the run.
         r.ended = child.waitForFinished(120'000 * KV_TEST_TIMEOUT_SCALE);
@@ -185,6 +188,12 @@ TEST_F(HostileHome, TheGuardSeesWhatTheKernelIsAskedWhateverTheCaller)
           "outside " + outside + "/secret.txt"}},
         {"a datagram to a local socket", {probe, "sendto", outside + "/log.socket"}, {"connect unix:" + outside + "/log.socket"}},
         {"a connection in /dev/shm", {probe, "connect", "/dev/shm/kv-no-such.socket"}, {"connect unix:/dev/shm/kv-no-such.socket"}},
+        {"the last of a hundred datagrams", {probe, "sendmmsg", outside + "/log.socket"},
+         {"connect unix:" + outside + "/log.socket"}},
+        {"a datagram from the highest descriptor", {probe, "sendmsg-high", outside + "/log.socket"},
+         {"connect unix:" + outside + "/log.socket"}},
+        {"a name under the caller's own root", {probe, "chroot", home, "Music/song.mp3"},
+         {"blocking " + home + "/Music/song.mp3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "ImportantItems/ContentContext.h"
 #include "ImportantItems/TextPreview.h"
 #include "Platform/MediaInfo.h"
+#include "Platform/MountVisibility.h"
 #include "Platform/PrivateFolderNotice.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The machine's own drives are no part of the home under test.
+    kv::MountVisibility::install([](const QString& mountPoint) { return mountPoint == QLatin1String("/"); });
     if (app.arguments().size() < 2)
         return 2;
     const QString root = app.arguments().at(1);

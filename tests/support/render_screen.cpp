@@ -3,11 +3,14 @@
 //
 //   render_screen <output.png> [ViewName] [--tab N] [--setup-done] [--demo silicon|intel]
 //                 [--width W] [--height H] [--wait MS] [--set name=value ...]
-//                 [--press Name] [--until Name] [--feedback Text]
+//                 [--press Name] [--until Name] [--feedback Text] [--no-drives]
 //
 // --press clicks the button of that objectName once it is there; --until
 // waits for an item of that objectName before the --wait; --feedback puts a
 // text in the swipe review's toast.
+//
+// --no-drives lists only the root file system, whatever the machine has
+// mounted (for tests that run the screens over a home of their own).
 //
 // --set gives the view a property: JSON when the value parses as JSON
 // (lists, objects, numbers), else the text itself; e.g.
@@ -16,6 +19,7 @@
 // Without ViewName the main window (Main.qml) is rendered. HOME and the XDG
 // folders are used as set in the environment.
 #include "Flickdeck/FlickdeckService.h"
+#include "Platform/MountVisibility.h"
 #include "support/ScreenRender.h"
 
 #include <QGuiApplication>
@@ -81,6 +85,8 @@ int main(int argc, char* argv[])
             feedback = args.at(++i);
         else if (a == QLatin1String("--setup-done"))
             launch.setupDone = true;
+        else if (a == QLatin1String("--no-drives"))
+            kv::MountVisibility::install([](const QString& mountPoint) { return mountPoint == QLatin1String("/"); });
         else
             view = a;
     }
