@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/SettingsKeys.h"
 #include "support/FaultGate.h"
+#include "support/PostSpy.h"
 #include "support/LoopDrive.h"
 
 #include <QMap>
@@ -181,8 +182,8 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     disk.fetchDiskInfo();
     ASSERT_TRUE(refreshes.wait(20000));
     const double trashBefore = disk.trashSize();
-    refreshes.clear();
 
+    kvtest::PostSpy changes(kv::Notifications::diskUsageChanged);
     vm.performCleanup();
     settle();
     EXPECT_EQ(stats.bytesFreed(), 650'000);
@@ -190,10 +191,12 @@ TEST_F(CleanupViewModelTest, CleanMovesSelectionToTrashAndReports)
     ASSERT_EQ(service.cleanableItems().size(), 1);
     EXPECT_EQ(service.cleanableItems().front().name, "installer.bin");
     EXPECT_TRUE(QFile::exists(kv::Paths::homeTrashFiles() + "/browser-data/blob"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes.count() >= 1; }, 20000));
-    EXPECT_GE(disk.trashSize(), trashBefore + 650'000);
-    QTest::qWait(50);   // proves that nothing happens: no second refresh follows
-    EXPECT_EQ(refreshes.count(), 1) << "one clean, one refresh";
+    // The figures follow the clean. The Trash's own watcher may measure
+    // while the items are still landing (a slow disk, a busy machine); the
+    // measurement after the last one counts them all.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return disk.trashSize() >= trashBefore + 650'000; }, 20000))
+        << "the Trash reads " << disk.trashSize();
+    EXPECT_EQ(changes.count(), 1) << "one clean, one refresh asked for";
 }
 
 // A long removal runs on the service's worker: the window keeps answering
