@@ -226,7 +226,14 @@ protected:
                     problems << what + " has no role that says what it is";
                 problems << statesThatDiffer(heard, a);
             }
-            const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            // Content that grows above the stop meanwhile (a live figure's
+            // alert) moves it, and the scroller brings it back at its next
+            // turn: what counts is where it comes to rest.
+            const auto boxOf = [focused] {
+                return focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            };
+            kvtest::waitUntil([&] { return shownInWindow(focused) && windowBox.intersects(boxOf()); }, 2000);
+            const QRectF box = boxOf();
             if (!shownInWindow(focused) || !windowBox.intersects(box))
                 problems << describe(focused) + QStringLiteral(" is a stop outside the window, at %1,%2 %3x%4")
                                                     .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
