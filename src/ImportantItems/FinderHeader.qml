@@ -397,7 +397,7 @@ Item {
                                     focusPolicy: Qt.TabFocus
                                     Keys.onReturnPressed: clicked()
                                     Keys.onEnterPressed: clicked()
-                                    Accessible.role: Accessible.CheckBox
+                                    readonly property int accessibleRole: Accessible.CheckBox
                                     Accessible.name: modelData.extension
                                     Accessible.checkable: true
                                     // Its own checked state, which Qt hands on to a screen reader; the
