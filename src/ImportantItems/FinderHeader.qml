@@ -22,6 +22,7 @@ Item {
 
     component CategoryMenu: FinderFilterMenu {
         objectName: "smartCategoryMenu"
+        label: "Category"
         model: header.vm.smartCategories
         currentIndex: header.vm.smartCategory
         tint: Theme.blue
@@ -29,6 +30,7 @@ Item {
     }
     component AgeMenu: FinderFilterMenu {
         objectName: "ageFilterMenu"
+        label: "Age"
         model: header.vm.ageFilters
         currentIndex: header.vm.ageFilter
         tint: Theme.green
