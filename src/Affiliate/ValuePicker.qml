@@ -36,7 +36,7 @@ RowLayout {
                 focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                Accessible.role: Accessible.RadioButton
+                readonly property int accessibleRole: Accessible.RadioButton
                 Accessible.name: picker.label + " " + choiceButton.modelData.title
                 // Its own checked state, which Qt hands on to a screen reader; the
                 // button is not checkable, so a click never flips it.

@@ -88,10 +88,20 @@ Rectangle {
         choose(tab)
         Qt.callLater(() => sidebar.navigator.focusScreenSoon())
     }
+    // The arrows step from the row that holds the focus, which Tab may have
+    // taken away from the shown screen's row; from the list itself, they
+    // step from the shown screen.
     function moveSelection(step) {
-        const next = model.tabAfterStep(sidebar.navigator.selectedTab, step)
-        if (next !== sidebar.navigator.selectedTab)
+        const f = sidebar.Window.activeFocusItem
+        const shown = sidebar.navigator.selectedTab
+        const from = f !== list && rowHasFocus() ? f.tag : shown
+        const next = model.tabAfterStep(from, step)
+        if (next === from)
+            return
+        if (next !== shown)
             select(next)
+        else
+            followSelection(next === pinnedButton.tag ? pinnedButton : sidebar.selectedRow)
     }
 
     ColumnLayout {

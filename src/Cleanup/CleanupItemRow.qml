@@ -48,7 +48,7 @@ FileRowFrame {
         focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
-        Accessible.role: Accessible.CheckBox
+        readonly property int accessibleRole: Accessible.CheckBox
         Accessible.name: row.name
         Accessible.checkable: true
         // Its own checked state, which Qt hands on to a screen reader; the

@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kv {
 namespace {
@@ -35,7 +37,16 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override { return m_inner->indexOfChild(child); }
     void setText(QAccessible::Text t, const QString& text) override { m_inner->setText(t, text); }
     QRect rect() const override { return m_inner->rect(); }
-    QAccessible::Role role() const override { return m_inner->role(); }
+    // Qt Quick 6.4 puts a control's own role over its `Accessible.role`
+    // whenever a screen reader starts, so a control that draws something
+    // else (a choice, a chip, a picker) declares it in `accessibleRole`.
+    QAccessible::Role role() const override
+    {
+        if (m_item)
+            if (const QVariant declared = m_item->property("accessibleRole"); declared.isValid())
+                return static_cast<QAccessible::Role>(declared.toInt());
+        return m_inner->role();
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -66,17 +77,33 @@ public:
             s.expanded = expandable && expanded.toBool();
             s.collapsed = expandable && !expanded.toBool();
         }
+        const QAccessible::Role r = role();
         // A button drawn as a choice, a tab or a tick says its own checked
         // state, which Qt Quick copies to the screen reader's side only while
         // one runs, and not at all for a button made before it started. It
         // is checkable, whatever the button says (a choice never flips on a
         // click of its own).
-        if (const QAccessible::Role r = m_inner->role();
-            r == QAccessible::RadioButton || r == QAccessible::CheckBox || r == QAccessible::PageTab) {
+        if (r == QAccessible::RadioButton || r == QAccessible::CheckBox || r == QAccessible::PageTab) {
             if (r != QAccessible::PageTab)
                 s.checkable = true;
             if (isButton())
                 s.checked = m_item->property("checked").toBool();
+        }
+        // A tab is heard as the selected one of its list.
+        if (r == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = s.selected || s.checked;
+        }
+        // A picker's entry with the mark drawn before it.
+        if (r == QAccessible::MenuItem && m_item->property("markable").toBool()) {
+            s.checkable = true;
+            s.checked = m_item->property("marked").toBool();
+        }
+        // A row of a list says which one is the list's current row.
+        if (r == QAccessible::ListItem) {
+            s.selectable = true;
+            if (const std::optional<bool> current = currentInView())
+                s.selected = *current;
         }
         if (m_item->property("readOnly").toBool()) {
             s.readOnly = true;
@@ -87,21 +114,55 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType t) override
     {
-        if (t == QAccessible::ValueInterface && ranged())
+        if (t == QAccessible::ValueInterface && (ranged() || scrollBar()))
             return static_cast<QAccessibleValueInterface*>(this);
         return m_inner->interface_cast(t);
     }
 
     // Qt Quick asks a slider for the range of the old controls
-    // (minimumValue, maximumValue), which ours do not have: 0 to 0.
-    QVariant currentValue() const override { return rounded(m_item->property("value").toDouble()); }
-    void setCurrentValue(const QVariant& value) override { m_item->setProperty("value", value); }
-    QVariant maximumValue() const override { return m_item->property("to"); }
-    QVariant minimumValue() const override { return m_item->property("from"); }
-    QVariant minimumStepSize() const override { return m_item->property("stepSize"); }
+    // (minimumValue, maximumValue), which ours do not have: 0 to 0. A
+    // scroll bar has none at all; it reads as the share of its way scrolled,
+    // 0 to 100.
+    QVariant currentValue() const override
+    {
+        if (scrollBar()) {
+            const double travel = 1.0 - m_item->property("size").toDouble();
+            return travel > 0 ? std::round(m_item->property("position").toDouble() / travel * 100) : 0.0;
+        }
+        return rounded(m_item->property("value").toDouble());
+    }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (scrollBar()) {
+            const double travel = std::max(0.0, 1.0 - m_item->property("size").toDouble());
+            m_item->setProperty("position", std::clamp(value.toDouble(), 0.0, 100.0) / 100 * travel);
+            return;
+        }
+        m_item->setProperty("value", value);
+    }
+    QVariant maximumValue() const override { return scrollBar() ? QVariant(100.0) : m_item->property("to"); }
+    QVariant minimumValue() const override { return scrollBar() ? QVariant(0.0) : m_item->property("from"); }
+    QVariant minimumStepSize() const override
+    {
+        return scrollBar() ? QVariant(1.0) : m_item->property("stepSize");
+    }
 
 private:
     bool isButton() const { return m_item && m_item->inherits("QQuickAbstractButton"); }
+    bool scrollBar() const { return m_item && m_item->inherits("QQuickScrollBar"); }
+    // Whether the row is the current one of the list view it stands in;
+    // nothing for a row outside a view.
+    std::optional<bool> currentInView() const
+    {
+        for (QQuickItem* row = m_item; row && row->parentItem(); row = row->parentItem()) {
+            QQuickItem* content = row->parentItem();
+            QQuickItem* view = content->parentItem();
+            if (view && view->inherits("QQuickItemView")
+                && view->property("contentItem").value<QQuickItem*>() == content)
+                return view->property("currentItem").value<QQuickItem*>() == row;
+        }
+        return std::nullopt;
+    }
     bool ranged() const
     {
         return m_item && m_item->property("from").isValid() && m_item->property("to").isValid()

@@ -54,7 +54,7 @@ AbstractButton {
     opacity: enabled ? 1 : 0.45
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    Accessible.role: Accessible.ComboBox
+    readonly property int accessibleRole: Accessible.ComboBox
     Accessible.name: {
         const name = title !== "" ? title : label
         return name !== "" ? name + " " + displayText : displayText

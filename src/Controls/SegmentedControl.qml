@@ -10,13 +10,15 @@ import Kestrelvault
 // name for each entry, drawn before its title. Bind `currentIndex` and handle
 // `activated`; the control never changes `currentIndex` itself. Every
 // segment is at least as wide as its title; a wider control shares the
-// extra room equally.
+// extra room equally. With `tabs`, the segments choose the page shown
+// below them and read as its tabs.
 Rectangle {
     id: control
     property var model: []
     property var symbols: []
     property int currentIndex: -1
     property font font: Theme.font(Theme.calloutSize)
+    property bool tabs: false
     signal activated(int index)
 
     readonly property int count: model ? model.length : 0
@@ -46,13 +48,15 @@ Rectangle {
         Repeater {
             id: segments
             model: control.model
-            // A radio button, so a screen reader hears each segment as a
-            // choice and which one is chosen; it never checks itself.
+            // A radio button (or a tab), so a screen reader hears each
+            // segment as a choice and which one is chosen; it never checks
+            // itself.
             delegate: T.RadioButton {
                 id: segment
                 required property int index
                 required property var modelData
                 readonly property bool selected: index === control.currentIndex
+                readonly property int accessibleRole: control.tabs ? Accessible.PageTab : Accessible.RadioButton
                 objectName: "segment_" + index
                 width: implicitWidth + control.extraPerSegment
                 height: parent.height

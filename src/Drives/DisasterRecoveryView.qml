@@ -65,14 +65,25 @@ Item {
                     width: driveScroller.availableWidth
                     spacing: 4
                     Repeater {
+                        id: driveRows
                         model: vm.connectedDrives
                         delegate: DriveRow {
                             required property string modelData
+                            required property int index
                             objectName: "recoveryDriveRow_" + modelData
                             width: parent ? parent.width : 0
                             driveURL: modelData
                             isSelected: vm.selectedDrive === modelData
                             onTapped: vm.selectedDrive = modelData
+                            // The focus and the choice move together; the
+                            // scroller keeps the focused row in sight.
+                            onStepped: (step) => {
+                                const next = driveRows.itemAt(index + step) as DriveRow
+                                if (!next)
+                                    return
+                                next.forceActiveFocus(Qt.TabFocusReason)
+                                next.tapped()
+                            }
                         }
                     }
                 }

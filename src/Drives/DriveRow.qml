@@ -3,12 +3,14 @@ import QtQuick.Layouts
 import Kestrelvault
 
 // One drive in the link recovery sheet's list: a choice of one, reached by
-// Tab and chosen with Space, Return or Enter as by a click.
+// Tab and chosen with Space, Return or Enter as by a click. The rows are one
+// radio group: the arrows ask for the row before or after (`stepped`).
 Rectangle {
     id: row
     property string driveURL
     property bool isSelected: false
     signal tapped()
+    signal stepped(int step)
 
     implicitHeight: content.implicitHeight + 16
     radius: 8
@@ -18,6 +20,10 @@ Rectangle {
     Keys.onSpacePressed: row.tapped()
     Keys.onReturnPressed: row.tapped()
     Keys.onEnterPressed: row.tapped()
+    Keys.onUpPressed: row.stepped(-1)
+    Keys.onDownPressed: row.stepped(1)
+    Keys.onLeftPressed: row.stepped(-1)
+    Keys.onRightPressed: row.stepped(1)
     Accessible.role: Accessible.RadioButton
     Accessible.name: driveURL.substring(driveURL.lastIndexOf("/") + 1)
     Accessible.description: driveURL

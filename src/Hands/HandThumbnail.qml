@@ -24,7 +24,7 @@ AbstractButton {
     onClicked: selectRequested()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    Accessible.role: Accessible.RadioButton
+    readonly property int accessibleRole: Accessible.RadioButton
     Accessible.name: hand ? hand.name : ""
     Accessible.checkable: true
     // Its own checked state, which Qt hands on to a screen reader; the

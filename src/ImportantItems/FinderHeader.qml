@@ -22,6 +22,7 @@ Item {
 
     component CategoryMenu: FinderFilterMenu {
         objectName: "smartCategoryMenu"
+        label: "Category"
         model: header.vm.smartCategories
         currentIndex: header.vm.smartCategory
         tint: Theme.blue
@@ -29,6 +30,7 @@ Item {
     }
     component AgeMenu: FinderFilterMenu {
         objectName: "ageFilterMenu"
+        label: "Age"
         model: header.vm.ageFilters
         currentIndex: header.vm.ageFilter
         tint: Theme.green
@@ -397,7 +399,7 @@ Item {
                                     focusPolicy: Qt.TabFocus
                                     Keys.onReturnPressed: clicked()
                                     Keys.onEnterPressed: clicked()
-                                    Accessible.role: Accessible.CheckBox
+                                    readonly property int accessibleRole: Accessible.CheckBox
                                     Accessible.name: modelData.extension
                                     Accessible.checkable: true
                                     // Its own checked state, which Qt hands on to a screen reader; the

@@ -15,7 +15,7 @@ AbstractButton {
     focusPolicy: Qt.TabFocus
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    Accessible.role: Accessible.CheckBox
+    readonly property int accessibleRole: Accessible.CheckBox
     Accessible.name: keyword
     Accessible.checkable: true
     // Its own checked state, which Qt hands on to a screen reader; the

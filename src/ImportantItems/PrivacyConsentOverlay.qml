@@ -157,6 +157,8 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape
         width: 420
         padding: 20
+        // A screen reader names the dialog by its headline.
+        readonly property string title: overlay.vm.vault.authenticationReason
         readonly property bool shown: overlay.vm.vault.isPasswordPromptShown
         onShownChanged: shown ? open() : close()
         onOpened: { password.text = ""; password.forceActiveFocus() }

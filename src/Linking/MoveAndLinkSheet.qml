@@ -218,7 +218,7 @@ AppSheet {
                     onClicked: vm.selectDrive(driveButton.modelData.path)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
-                    Accessible.role: Accessible.RadioButton
+                    readonly property int accessibleRole: Accessible.RadioButton
                     Accessible.name: driveButton.modelData.name
                     Accessible.description: driveButton.modelData.unavailableReason
                     opacity: enabled ? 1 : 0.6

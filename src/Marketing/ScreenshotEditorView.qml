@@ -275,7 +275,7 @@ Rectangle {
                             focusPolicy: Qt.TabFocus
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
-                            Accessible.role: Accessible.RadioButton
+                            readonly property int accessibleRole: Accessible.RadioButton
                             Accessible.name: editor.swatchNames[index]
                             Accessible.onPressAction: clicked()
                             checked: Qt.colorEqual(editor.kit.selectedColor, swatch.modelData)
@@ -351,7 +351,7 @@ Rectangle {
         focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
-        Accessible.role: Accessible.RadioButton
+        readonly property int accessibleRole: Accessible.RadioButton
         Accessible.name: tool
         Accessible.onPressAction: clicked()
         checked: editor.model.selectedTool === tool

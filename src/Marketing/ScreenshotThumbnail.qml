@@ -13,7 +13,7 @@ AbstractButton {
     readonly property string path: MarketingTools.localPath(url)
     focusPolicy: Qt.NoFocus
     // Reached through its list; a screen reader hears which picture is shown.
-    Accessible.role: Accessible.RadioButton
+    readonly property int accessibleRole: Accessible.RadioButton
     Accessible.name: MarketingTools.displayName(thumb.path)
     Accessible.onPressAction: clicked()
     checked: isSelected

@@ -19,7 +19,7 @@ AbstractButton {
     // A read-out is disabled, so Tab passes it by; a screen reader still
     // hears what it shows.
     focusPolicy: Qt.TabFocus
-    Accessible.role: Accessible.StaticText
+    readonly property int accessibleRole: Accessible.StaticText
     Accessible.name: card.title + ": " + card.value
 
     HoverHandler { id: tipHover }

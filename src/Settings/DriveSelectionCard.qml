@@ -19,7 +19,7 @@ AbstractButton {
     onClicked: card.select()
     Keys.onReturnPressed: card.select()
     Keys.onEnterPressed: card.select()
-    Accessible.role: Accessible.RadioButton
+    readonly property int accessibleRole: Accessible.RadioButton
     Accessible.name: drive.name
     // Its own checked state, which Qt hands on to a screen reader; the
     // button is not checkable, so a click never flips it.

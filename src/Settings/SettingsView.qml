@@ -75,6 +75,7 @@ Pane {
 
         SegmentedControl {
             objectName: "settingsTabs"
+            tabs: true
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 10
             implicitHeight: 28

@@ -7,10 +7,13 @@
 #include "Demo/DemoDataService.h"
 #include "Drives/DriveManager.h"
 #include "Flickdeck/FlickdeckService.h"
+#include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Models/Screens.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
+#include "Settings/TetherfoldConfigViewModel.h"
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -26,6 +29,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -70,12 +74,103 @@ QList<QQuickItem*> openPopupItems(QQuickWindow* window)
     return popups;
 }
 
+// Whether `item` is of the QML type `type` or built on one.
+bool builtOn(const QObject* item, const char* type)
+{
+    const QByteArray prefix = QByteArray(type) + "_QML";
+    for (const QMetaObject* m = item->metaObject(); m; m = m->superClass())
+        if (QByteArray(m->className()).startsWith(prefix))
+            return true;
+    return false;
+}
+
+bool insideNamed(const QQuickItem* item, const char* name)
+{
+    for (const QQuickItem* p = item; p; p = p->parentItem())
+        if (p->objectName() == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// The role docs/controls.md gives a kind of control, by its type or name;
+// NoRole for an item its table does not name.
+QAccessible::Role documentedRole(const QQuickItem* item)
+{
+    const QString name = item->objectName();
+    if (name.startsWith("segment_"))
+        return insideNamed(item, "settingsTabs") ? QAccessible::PageTab : QAccessible::RadioButton;
+    static const std::pair<const char*, QAccessible::Role> byType[] = {
+        {"AppButton", QAccessible::Button},           {"SymbolButton", QAccessible::Button},
+        {"AppPicker", QAccessible::ComboBox},         {"SidebarNavButton", QAccessible::PageTab},
+        {"AppCheckBox", QAccessible::CheckBox},       {"AppSwitch", QAccessible::CheckBox},
+        {"AppMenuItem", QAccessible::MenuItem},       {"DriveRow", QAccessible::RadioButton},
+        {"DriveSelectionCard", QAccessible::RadioButton}, {"HandThumbnail", QAccessible::RadioButton},
+        {"ScreenshotThumbnail", QAccessible::RadioButton}, {"DriveSelectorChip", QAccessible::CheckBox},
+        {"KeywordChip", QAccessible::CheckBox},
+    };
+    for (const auto& [type, role] : byType)
+        if (builtOn(item, type))
+            return role;
+    static const std::pair<const char*, QAccessible::Role> byName[] = {
+        {"driveRow_", QAccessible::RadioButton},   {"personaCard_", QAccessible::RadioButton},
+        {"swatch_", QAccessible::RadioButton},     {"devChip_", QAccessible::CheckBox},
+        {"rowCheckbox", QAccessible::CheckBox},
+    };
+    for (const auto& [prefix, role] : byName)
+        if (name.startsWith(QLatin1String(prefix)))
+            return role;
+    return QAccessible::NoRole;
+}
+
+// Whether a row is the current one of the list view it stands in; nothing
+// for a row outside a view.
+std::optional<bool> currentRowOfView(QQuickItem* item)
+{
+    for (QQuickItem* row = item; row && row->parentItem(); row = row->parentItem()) {
+        QQuickItem* content = row->parentItem();
+        QQuickItem* view = content->parentItem();
+        if (view && view->inherits("QQuickItemView") && view->property("contentItem").value<QQuickItem*>() == content)
+            return view->property("currentItem").value<QQuickItem*>() == row;
+    }
+    return std::nullopt;
+}
+
+// What a screen reader would hear wrong of what `item` is: the role the
+// controls' table gives its kind, a picker's ticked entry, a list's current
+// row, a scroll bar's range.
+QStringList rolesThatDiffer(QQuickItem* item, QAccessibleInterface* a)
+{
+    QStringList problems;
+    const QString what = describe(item);
+    const QAccessible::Role r = a->role();
+    const QAccessible::State s = a->state();
+    if (const QVariant declared = item->property("accessibleRole"); declared.isValid() && declared.toInt() != r)
+        problems << what + " declares role " + QString::number(declared.toInt()) + " but reads as " + QString::number(r);
+    else if (const QAccessible::Role want = documentedRole(item); want != QAccessible::NoRole && want != r)
+        problems << what + " reads as role " + QString::number(r) + ", not " + QString::number(want);
+    if (r == QAccessible::Button && s.checked)
+        problems << what + " reads as a push button that is checked: a choice is a radio button, a tick a check box";
+    if (r == QAccessible::MenuItem && item->property("markable").toBool()
+        && (!s.checkable || s.checked != item->property("marked").toBool()))
+        problems << what + " does not say whether it is ticked";
+    if (r == QAccessible::ListItem)
+        if (const std::optional<bool> current = currentRowOfView(item); current && s.selected != *current)
+            problems << what + (*current ? " is the current row but reads unselected" : " reads selected but is not the current row");
+    if (item->inherits("QQuickScrollBar")) {
+        QAccessibleValueInterface* v = a->valueInterface();
+        if (r != QAccessible::ScrollBar || !v || v->minimumValue().toDouble() >= v->maximumValue().toDouble())
+            problems << what + " is a scroll bar without a range";
+    }
+    return problems;
+}
+
 // What a screen reader would hear wrong from `item` and its state.
 QStringList statesThatDiffer(QQuickItem* item, QAccessibleInterface* a)
 {
     QStringList problems;
     const QString what = describe(item);
     const QAccessible::State s = a->state();
+    problems << rolesThatDiffer(item, a);
     if (!item->isEnabled() && !s.disabled)
         problems << what + " is drawn disabled but reads enabled";
     if (a->role() == QAccessible::Slider) {
@@ -293,6 +388,8 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
     QStringList problems;
     for (QQuickItem* dialog : openPopupItems(win)) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dialog);
+        if (a && a->role() == QAccessible::PopupMenu)
+            continue;
         if (!a || a->role() != QAccessible::Dialog || a->text(QAccessible::Name).trimmed().isEmpty())
             problems << describe(dialog) + " is an unnamed dialog";
     }
@@ -340,6 +437,24 @@ QObject* openNamed(AccessibilityWalk& w, const QString& name)
     }
     QMetaObject::invokeMethod(popup, "open");
     return w.openedPopup(name);
+}
+
+// Asks for the finder's password, as its consent button does, of a
+// checker that lets any password in, over the test's home as its drive.
+bool askFinderPassword(AccessibilityWalk& w)
+{
+    static const auto auth = std::make_shared<kvtest::FakeAuthenticator>();
+    QObject* view = nullptr;
+    kvtest::waitUntil([&] { return (view = w.named("importantItemsView")) != nullptr; });
+    auto* vm = view ? view->property("viewModel").value<kv::ImportantItemsViewModel*>() : nullptr;
+    if (!vm)
+        return false;
+    vm->setAuthenticator(auth);
+    vm->setDriveSource([home = w.tempHome().path()] {
+        return QList<kv::FinderDrive>{{"Macintosh HD", home, true, 500'000'000'000}};
+    });
+    vm->drives()->discoverDrives();
+    return w.press("vaultConfirmButton");
 }
 
 std::vector<Place> places()
@@ -511,6 +626,62 @@ std::vector<Place> places()
     for (int step = 0; step < 10; ++step) {
         Place p{steps[step], 0, false, nullptr};
         p.wizardStep = step;
+        all.push_back(p);
+    }
+    // The finder's password prompt, the finder once it opened (its pickers
+    // and drive chips), a picker's menu with its ticked entry, and the
+    // setup's drive cards.
+    all.push_back(Place{"finderPasswordPrompt", kv::Screens::tab(kv::Screen::importantItems), false,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            return askFinderPassword(w) ? w.openedPopup("ownerPasswordPrompt") : nullptr;
+                        }});
+    all.push_back(Place{"finderUnlocked", kv::Screens::tab(kv::Screen::importantItems), false,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            QObject* prompt = askFinderPassword(w) ? w.openedPopup("ownerPasswordPrompt") : nullptr;
+                            QObject* field = w.named("ownerPasswordField");
+                            if (!prompt || !field)
+                                return nullptr;
+                            field->setProperty("text", "correct horse");
+                            if (!w.press("ownerPasswordOK"))
+                                return nullptr;
+                            QObject* chip = nullptr;
+                            kvtest::waitUntil([&] {
+                                return !w.named("privacyConsentOverlay")->property("visible").toBool()
+                                       && (chip = w.named("driveChip_" + w.tempHome().path())) != nullptr;
+                            });
+                            // The whole window is walked: what opened is the screen.
+                            return chip ? w.named("contentView") : nullptr;
+                        },
+                        -1, {"smartCategoryMenu", "ageFilterMenu"}});
+    all.push_back(Place{"pickerMenu", kv::Screens::tab(kv::Screen::linkRegistry), false,
+                        [](AccessibilityWalk& w) -> QObject* {
+                            QObject* picker = w.named("sortPicker");
+                            if (!picker || !w.press("sortPicker"))
+                                return nullptr;
+                            auto* menu = picker->property("menu").value<QObject*>();
+                            kvtest::waitUntil([&] { return menu && menu->property("opened").toBool(); });
+                            return menu && menu->property("opened").toBool() ? menu : nullptr;
+                        }});
+    {
+        Place p{"wizardTetherfoldDrives", 0, false, [](AccessibilityWalk& w) -> QObject* {
+                    QObject* step = w.named("tetherfoldStep");
+                    auto* vm = step ? step->findChild<kv::TetherfoldConfigViewModel*>() : nullptr;
+                    if (!vm)
+                        return nullptr;
+                    kv::Settings::shared().setTetherfoldTarget("/media/u/B");
+                    vm->setVolumeSource([] {
+                        QList<kv::DriveScan::VolumeFacts> out;
+                        for (const char* n : {"A", "B"})
+                            out << kv::DriveScan::VolumeFacts{QStringLiteral("/media/u/") + n, QString(n), true,
+                                                               4'000'000'000, 3'000'000'000, false};
+                        return out;
+                    });
+                    vm->scanForDrives();
+                    kvtest::waitUntil([&] { return !vm->isScanning() && w.named("driveCard_B") != nullptr; });
+                    return w.named("driveCard_B") ? step : nullptr;
+                }};
+        p.wizardStep = 4;
+        p.reach = {"driveCard_"};
         all.push_back(p);
     }
     return all;

@@ -179,14 +179,17 @@ TEST_F(KeyboardTest, SidebarFocusStaysInSightAndFollowsTheArrows)
     ASSERT_EQ(focusName(), "sidebarRow_14");
     EXPECT_TRUE(visibleInList(last));
 
-    // The Dashboard is selected; Down selects the next row and the ring goes with it.
+    // The Dashboard is shown; Up from the focused last row selects the row
+    // above it and the ring goes with it.
     ASSERT_EQ(content->property("selectedTab").toInt(), 0);
-    QTest::keyClick(win, Qt::Key_Down);
-    EXPECT_EQ(content->property("selectedTab").toInt(), 13);
-    EXPECT_EQ(focusName(), "sidebarRow_13");
+    QTest::keyClick(win, Qt::Key_Up);
+    EXPECT_EQ(content->property("selectedTab").toInt(), 7);
+    EXPECT_EQ(focusName(), "sidebarRow_7");
 
     // Tab on past the last row scrolls the chosen row away; once the focus
     // leaves the sidebar, the chosen row is back in sight.
+    content->setProperty("selectedTab", 13);
+    ASSERT_EQ(focusName(), "sidebarRow_13");
     auto* chosen = find<QQuickItem>("sidebarRow_13");
     auto* sidebar = find<QQuickItem>("sidebar");
     for (int i = 0; i < 60 && focusName() != "sidebarRow_14"; ++i)
@@ -197,6 +200,35 @@ TEST_F(KeyboardTest, SidebarFocusStaysInSightAndFollowsTheArrows)
         QTest::keyClick(win, Qt::Key_Tab);
     ASSERT_FALSE(sidebar->isAncestorOf(win->activeFocusItem()));
     EXPECT_TRUE(kvtest::waitUntil([&] { return visibleInList(chosen); }));
+}
+
+// The sidebar's arrows step from the row that holds the focus, not from the
+// screen shown, and stop at either end; a step onto the shown screen's row
+// moves only the focus.
+TEST_F(KeyboardTest, SidebarArrowsStepFromTheFocusedRow)
+{
+    open();
+    const struct {
+        int shown;
+        const char* focused;
+        Qt::Key key;
+        int selected;
+        const char* focusAfter;
+    } cases[] = {
+        {13, "sidebarRow_4", Qt::Key_Down, 11, "sidebarRow_11"},
+        {0, "sidebarRow_14", Qt::Key_Up, 7, "sidebarRow_7"},
+        {0, "sidebarRow_14", Qt::Key_Down, 0, "sidebarRow_14"},
+        {14, "sidebarRow_0", Qt::Key_Up, 14, "sidebarRow_0"},
+        {11, "sidebarRow_4", Qt::Key_Down, 11, "sidebarRow_11"},
+        {2, "sidebarRow_0", Qt::Key_Down, 13, "sidebarRow_13"},
+    };
+    for (const auto& c : cases) {
+        showTab(c.shown);
+        ASSERT_TRUE(kvtest::tabTo(win, c.focused, 80)) << c.focused;
+        QTest::keyClick(win, c.key);
+        EXPECT_EQ(content->property("selectedTab").toInt(), c.selected) << c.focused << " shown " << c.shown;
+        EXPECT_EQ(focusName(), c.focusAfter) << c.focused << " shown " << c.shown;
+    }
 }
 
 // The arrow keys on the sidebar's "Deep Search Log" button leave the screen

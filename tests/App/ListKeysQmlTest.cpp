@@ -112,6 +112,11 @@ TEST_P(FocusedList, FramesItsCurrentRowAndDownMovesIt)
     const int first = currentIndex(list);
     EXPECT_GE(first, 0);
     kvtest::saveShot(win->grabWindow(), QStringLiteral("list-focus-%1").arg(c.list));
+    // A screen reader hears the framed row as the list takes the focus:
+    // the current row, selected.
+    QAccessibleInterface* framed = QAccessible::queryAccessibleInterface(win)->focusChild();
+    ASSERT_TRUE(framed);
+    EXPECT_TRUE(framed->state().selected);
     QTest::keyClick(win, Qt::Key_Down);
     EXPECT_EQ(currentIndex(list), first + 1);
     expectRingOnCurrentRow(list, "after Down");
@@ -122,6 +127,8 @@ TEST_P(FocusedList, FramesItsCurrentRowAndDownMovesIt)
     EXPECT_EQ(focus->object(), currentItem(list)) << "focus on " << focusName().toStdString();
     EXPECT_EQ(focus->role(), QAccessible::ListItem);
     EXPECT_FALSE(focus->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(focus->state().selected);
+    EXPECT_FALSE(framed->state().selected) << "the row the frame left still reads selected";
     if (c.tab == 6) {
         QObject* sheet = find("taskManagerSheet");
         QMetaObject::invokeMethod(sheet, "close");

@@ -324,6 +324,53 @@ TEST_P(RecoverySheetWheel, TheDriveListScrollsByWheel)
 INSTANTIATE_TEST_SUITE_P(OpenedFrom, RecoverySheetWheel, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Settings" : "Wizard"; });
 
+// The recovery sheet's drive rows are one radio group: Up and Down move the
+// focus and the choice together, stop at either end, and the focused row
+// stays in sight of the list that scrolls.
+TEST_F(DrivesScreens, ArrowsChooseTheRecoverySheetsDrivesInSight)
+{
+    std::vector<std::unique_ptr<kvtest::LoopDrive>> drives;
+    for (int i = 0; i < 6; ++i) {
+        drives.push_back(std::make_unique<kvtest::LoopDrive>(QStringLiteral("Drive%1").arg(i + 1)));
+        REQUIRE_LOOP_DRIVE(*drives.back());
+    }
+    kv::DriveManager::shared().refreshDrives();
+    UserDefaults::standard().setValue("wizardCurrentStep", 4);
+    open(false);
+    QObject* step = find("wizardStepLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(step);
+    click("adoptDriveLink", step);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("disasterRecoveryView") != nullptr; }));
+    QObject* sheet = find("disasterRecoveryView");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("recoveryDriveRow_" + drives.back()->path(), sheet) != nullptr; }));
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    QObject* vm = find("recoveryViewModel", sheet);
+    auto* scroller = find<QQuickItem>("recoveryDriveScroller", sheet);
+    ASSERT_TRUE(vm && scroller);
+    QQuickWindow* win = quickWindow();
+    // The rows in the order drawn, and which of them the scroller shows.
+    QStringList order = vm->property("connectedDrives").toStringList();
+    ASSERT_EQ(order.size(), 6);
+    auto row = [&](int i) { return find<QQuickItem>("recoveryDriveRow_" + order[i], sheet); };
+    auto inSight = [&](QQuickItem* r) {
+        const QRectF box = r->mapRectToItem(scroller, QRectF(0, 0, r->width(), r->height()));
+        return box.top() >= -0.5 && box.bottom() <= scroller->height() + 0.5;
+    };
+    ASSERT_TRUE(kvtest::tabTo(win, "recoveryDriveRow_" + order[0], 10));
+    QTest::keyClick(win, Qt::Key_Space);
+    ASSERT_EQ(vm->property("selectedDrive").toString(), order[0]);
+
+    const std::pair<Qt::Key, int> presses[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Down, 4},
+                                               {Qt::Key_Down, 5}, {Qt::Key_Down, 5}, {Qt::Key_Up, 4},   {Qt::Key_Up, 3},
+                                               {Qt::Key_Up, 2},   {Qt::Key_Up, 1},   {Qt::Key_Up, 0},   {Qt::Key_Up, 0}};
+    for (const auto& [key, expected] : presses) {
+        QTest::keyClick(win, key);
+        EXPECT_EQ(vm->property("selectedDrive").toString(), order[expected]) << "row " << expected;
+        EXPECT_EQ(win->activeFocusItem(), row(expected)) << "row " << expected;
+        EXPECT_TRUE(kvtest::waitUntil([&] { return inSight(row(expected)); })) << "row " << expected << " out of sight";
+    }
+}
+
 TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
 {
     UserDefaults::standard().setValue("wizardCurrentStep", 4);
