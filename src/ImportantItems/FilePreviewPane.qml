@@ -219,6 +219,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         mode: FlowLayout.VStack
                         itemSpacing: 8
+                        padding: 4
                         Repeater {
                             model: branch.pane ? PreviewRules.displayedTags(branch.pane.matchedReasons, branch.pane.userQuery, branch.pane.selectedKeywords) : []
                             PreviewTag {
