@@ -33,6 +33,7 @@ Item {
         radius: 10
         offsetY: 5
         cornerRadius: 12
+        knockout: true
     }
     Rectangle {
         id: archiveListing
@@ -41,8 +42,7 @@ Item {
         visible: pm.kind === "archive"
         radius: 12
         clip: true
-        color: Theme.windowBackground
-        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.06), color)
+        color: Theme.ultraThinMaterial
         DiagonalFill {
             anchors.fill: parent
             cornerRadius: 12
@@ -198,7 +198,7 @@ Item {
                 implicitWidth: hint.implicitWidth + 24
                 implicitHeight: hint.implicitHeight + 8
                 radius: 8
-                color: Theme.withAlpha(Theme.white, 0.08)
+                color: Theme.ultraThinMaterial
                 Text { id: hint; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.withAlpha(Theme.secondaryText, 0.8); font: Theme.font(Theme.captionSize) }
             }
         }
