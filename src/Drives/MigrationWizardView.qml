@@ -86,7 +86,7 @@ Item {
                     textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: "Please do not disconnect drives."
-                    color: Theme.secondaryLabel
+                    color: Theme.secondaryText
                     font: Theme.font(Theme.captionSize)
                 }
             }

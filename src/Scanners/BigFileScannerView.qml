@@ -99,7 +99,7 @@ Item {
                         ToolTip.text: "Adjust minimum file size threshold"
                         contentItem: Row {
                             spacing: 5
-                            Text { textFormat: Text.PlainText; text: "Min:"; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: "Min:"; color: Theme.secondaryText; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
                             Text { objectName: "minSizeText"; textFormat: Text.PlainText; text: vm.minSizeText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
                             SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.secondaryLabel; size: 10; anchors.verticalCenter: parent.verticalCenter }
                         }
