@@ -152,7 +152,7 @@ Item {
                 objectName: "linkedFilesButton"
                 tint: vm.hideLinkedFiles ? Theme.gray : Theme.purple
                 fillAlpha: vm.hideLinkedFiles ? 0 : 0.2
-                textColor: vm.hideLinkedFiles ? Theme.secondaryLabel : Theme.purple
+                textColor: vm.hideLinkedFiles ? Theme.secondaryText : Theme.purple
                 symbol: vm.hideLinkedFiles ? "link.badge.plus" : "link"
                 text: vm.hideLinkedFiles ? "Linked Hidden" : "Showing Linked"
                 ToolTip.visible: hovered
@@ -252,7 +252,7 @@ Item {
                             visible: vm.selectedCount > 0 || vm.showSelectedOnly
                             tint: vm.showSelectedOnly ? Theme.orange : Theme.gray
                             fillAlpha: vm.showSelectedOnly ? 0.2 : 0
-                            textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryLabel
+                            textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryText
                             symbol: vm.showSelectedOnly ? "eye" : "eye.slash"
                             text: vm.showSelectedOnly ? "Show All" : "Show Selected"
                             onClicked: vm.showSelectedOnly = !vm.showSelectedOnly
