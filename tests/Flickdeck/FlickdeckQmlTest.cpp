@@ -515,6 +515,9 @@ TEST_F(FlickdeckScreen, TheArchiveListingLetsTheBackdropThrough)
     const QRgb edge = shot.pixel(row->mapToScene(QPointF(0, row->height() / 2)).toPoint());
     const QRgb inside = shot.pixel(row->mapToScene(QPointF(6, row->height() / 2)).toPoint());
     EXPECT_LE(std::abs(qGray(edge) - qGray(inside)), 3) << std::hex << edge << " " << inside;
+    // The header's light fill stays inside the rounded corner.
+    const QRgb corner = shot.pixel(find("zipPreview")->mapToScene(QPointF(1, 1)).toPoint());
+    EXPECT_LT(qRed(corner), 6) << std::hex << corner;
 }
 
 // The capture menu of the screen, opened by a click on its button.
