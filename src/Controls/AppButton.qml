@@ -18,6 +18,8 @@ AbstractButton {
     property color tint: style === "plain" ? Theme.blue : Theme.selectionFill
     property string symbol
     property bool symbolTrailing: false
+    // Between a leading symbol (or the spinner) and the title.
+    property real symbolSpacing: 5
     property bool small: false
     property bool large: false
     property bool busy: false
@@ -77,7 +79,7 @@ AbstractButton {
             anchors.horizontalCenter: button.symbolTrailing ? undefined : parent.horizontalCenter
             anchors.left: button.symbolTrailing ? parent.left : undefined
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 5
+            spacing: button.symbolSpacing
             LoadingIndicator {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: button.busy

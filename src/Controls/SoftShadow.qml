@@ -14,6 +14,9 @@ Item {
     property real cornerRadius: 0
     property real offsetX: 0
     property real offsetY: 0
+    // Leaves the shape's own area clear, for a translucent item (a
+    // material) through which the shadow would otherwise show.
+    property bool knockout: false
 
     // How far the blur reaches beyond the shape, and the canvas's reduction.
     readonly property real reach: Math.ceil(1.5 * radius) + 2
@@ -46,6 +49,13 @@ Item {
             ctx.beginPath()
             ctx.roundedRect(shadow.reach / f - away, shadow.reach / f, w, h, r, r)
             ctx.fill()
+            if (shadow.knockout) {
+                ctx.shadowColor = "transparent"
+                ctx.globalCompositeOperation = "destination-out"
+                ctx.beginPath()
+                ctx.roundedRect((shadow.reach - shadow.offsetX) / f, (shadow.reach - shadow.offsetY) / f, w, h, r, r)
+                ctx.fill()
+            }
         }
         onAvailableChanged: if (available) requestPaint()
         onWidthChanged: requestPaint()
@@ -55,4 +65,5 @@ Item {
     onColorChanged: canvas.requestPaint()
     onRadiusChanged: canvas.requestPaint()
     onCornerRadiusChanged: canvas.requestPaint()
+    onKnockoutChanged: canvas.requestPaint()
 }

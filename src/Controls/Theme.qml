@@ -60,6 +60,17 @@ QtObject {
     readonly property color focusRing: "#8CCBFF"
     readonly property color focusRingInner: Qt.rgba(0, 0, 0, 0.8)
 
+    // The platform's materials (dark appearance) as translucent fills: what
+    // lies behind shows through, dimmed the more the thicker the material.
+    // Even the thinnest keeps white text readable (4.5:1) over a white page.
+    // No blur: a live blur of what moves behind would cost a layer per item.
+    readonly property color ultraThinMaterial: Qt.rgba(0.15, 0.15, 0.16, 0.7)
+    readonly property color thinMaterial: Qt.rgba(0.15, 0.15, 0.16, 0.78)
+    readonly property color regularMaterial: Qt.rgba(0.14, 0.14, 0.15, 0.85)
+    readonly property color thickMaterial: Qt.rgba(0.13, 0.13, 0.14, 0.92)
+    // The heads-up display window's material: dark and nearly opaque.
+    readonly property color hudMaterial: Qt.rgba(0.11, 0.11, 0.12, 0.9)
+
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
     // `top` laid over `bottom` (source over), as one colour. A Rectangle

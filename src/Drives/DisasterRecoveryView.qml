@@ -39,7 +39,7 @@ Item {
                 textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "Reconnect your Tetherfold drive to this computer."
-                color: Theme.secondaryLabel
+                color: Theme.secondaryText
                 font: Theme.font(Theme.bodySize)
             }
         }
@@ -110,7 +110,7 @@ Item {
                 textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "Please connect your Tetherfold drive to continue."
-                color: Theme.secondaryLabel
+                color: Theme.secondaryText
                 font: Theme.font(Theme.bodySize)
             }
             Item { Layout.fillHeight: true }
@@ -136,7 +136,7 @@ Item {
                 textFormat: Text.PlainText
                 text: vm.selectedDrive === "" ? "Select a drive above to continue"
                     : vm.archiveDetected ? "Kestrelvault Archive Detected" : "No Archive Found on this Drive"
-                color: vm.selectedDrive === "" ? Theme.secondaryLabel : Theme.white
+                color: vm.selectedDrive === "" ? Theme.secondaryText : Theme.white
                 font: Theme.font(Theme.bodySize)
             }
             LoadingIndicator { visible: vm.isAdopting; size: 14 }

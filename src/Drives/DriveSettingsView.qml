@@ -79,7 +79,7 @@ FocusScrollView {
                             textFormat: Text.PlainText
                             visible: Settings.tetherfoldTarget !== ""
                             text: "Ready for Migration"
-                            color: Theme.secondaryLabel
+                            color: Theme.secondaryText
                             font: Theme.font(Theme.captionSize)
                         }
                     }
@@ -155,7 +155,7 @@ FocusScrollView {
                             horizontalAlignment: Text.AlignRight
                             textFormat: Text.PlainText
                             text: routingRow.modelData.targetDrivePath !== "" ? routingRow.modelData.targetDrivePath : "Default"
-                            color: routingRow.modelData.targetDrivePath !== "" ? Theme.white : Theme.secondaryLabel
+                            color: routingRow.modelData.targetDrivePath !== "" ? Theme.white : Theme.secondaryText
                             font: Theme.font(Theme.bodySize)
                             elide: Text.ElideMiddle
                         }

@@ -86,7 +86,7 @@ Item {
                     textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: "Please do not disconnect drives."
-                    color: Theme.secondaryLabel
+                    color: Theme.secondaryText
                     font: Theme.font(Theme.captionSize)
                 }
             }
@@ -101,7 +101,7 @@ Item {
                 spacing: 5
                 Text { textFormat: Text.PlainText; text: "Source (Old Drive):"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 Box {
-                    SymbolIcon { name: "externaldrive.fill"; color: Theme.secondaryLabel; size: 16 }
+                    SymbolIcon { name: "externaldrive.fill"; color: Theme.secondaryText; size: 16 }
                     Text {
                         objectName: "migrationSource"
                         Layout.fillWidth: true
@@ -123,7 +123,7 @@ Item {
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: vm.destinationPath !== "" ? vm.destinationPath : "Select new drive..."
-                        color: vm.destinationPath !== "" ? Theme.white : Theme.secondaryLabel
+                        color: vm.destinationPath !== "" ? Theme.white : Theme.secondaryText
                         font: Theme.font(Theme.bodySize)
                         elide: Text.ElideMiddle
                     }

@@ -49,7 +49,7 @@ Rectangle {
             Layout.rightMargin: 8
             symbol: "xmark.circle.fill"
             size: 20
-            tint: Theme.secondaryLabel
+            tint: Theme.secondaryText
             tip: "Close without finishing"
             onClicked: header.dismissable ? header.dismissRequested() : header.service.reset()
         }
@@ -66,7 +66,7 @@ Rectangle {
             objectName: "legendButton"
             symbol: "questionmark.circle"
             size: 16
-            tint: Theme.secondaryLabel
+            tint: Theme.secondaryText
             tip: "Show legend: Where do files go?"
             onClicked: header.destinationsShown(true)
         }
@@ -75,7 +75,7 @@ Rectangle {
             objectName: "flickdeckSettingsButton"
             symbol: "gearshape"
             size: 16
-            tint: Theme.secondaryLabel
+            tint: Theme.secondaryText
             tip: "Flickdeck Settings"
             onClicked: settingsMenu.popup(gear, 0, gear.height)
         }

@@ -120,7 +120,7 @@ Item {
             visible: content.service.reviewedCount > 0
             style: "plain"
             small: true
-            tint: Theme.secondaryLabel
+            tint: Theme.secondaryText
             text: "Rescan Reviewed Items"
             onClicked: content.scanFrom(rescanReviewedButton, true)
         }

@@ -33,6 +33,7 @@ Item {
         radius: 10
         offsetY: 5
         cornerRadius: 12
+        knockout: true
     }
     Rectangle {
         id: archiveListing
@@ -41,114 +42,118 @@ Item {
         visible: pm.kind === "archive"
         radius: 12
         clip: true
-        color: Theme.windowBackground
-        border.color: Theme.over(Theme.withAlpha(Theme.white, 0.06), color)
+        color: Theme.ultraThinMaterial
         DiagonalFill {
             anchors.fill: parent
             cornerRadius: 12
             colors: [Theme.withAlpha(Theme.orange, 0.05), Theme.withAlpha(Theme.yellow, 0.1)]
         }
-        ColumnLayout {
+        // The header's and rows' fills stay inside the rounded corners.
+        RoundedClip {
             anchors.fill: parent
-            spacing: 0
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: head.implicitHeight + 20
-                color: Theme.withAlpha(Theme.white, 0.05)
-                RowLayout {
-                    id: head
-                    anchors.fill: parent
-                    anchors.margins: 10
-                    anchors.rightMargin: Math.max(10, preview.cornerInset)
-                    Rectangle {
-                        width: 32; height: 32; radius: 16
-                        color: Theme.withAlpha(Theme.orange, 0.2)
-                        SymbolIcon { anchors.centerIn: parent; name: "doc.zipper"; size: 14; color: Theme.orange }
-                    }
-                    ColumnLayout {
-                        spacing: 2
-                        Text { textFormat: Text.PlainText; text: "Archive Content"; color: Theme.white; font: Theme.font(14, Font.Bold) }
-                        Text { textFormat: Text.PlainText; text: "Swipe to Unzip"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
-                    }
-                    Item { Layout.fillWidth: true }
-                    Rectangle {
-                        objectName: "archiveCountChip"
-                        implicitWidth: countText.implicitWidth + 16
-                        implicitHeight: countText.implicitHeight + 8
-                        radius: 8
-                        color: Theme.withAlpha(Theme.black, 0.2)
-                        Text {
-                            id: countText
-                            objectName: "archiveCount"
-                            anchors.centerIn: parent
-                            textFormat: Text.PlainText
-                            text: pm.fileList.length + " items"
-                            color: Theme.white
-                            font: Theme.font(Theme.captionSize, Font.Medium)
-                        }
-                    }
-                }
-            }
-            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
-            ListView {
-                id: rows
-                objectName: "archiveRows"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                // A drag on the card swipes it, so the rows scroll by the
-                // wheel and by their bar, never by a drag.
-                interactive: false
-                ScrollBar.vertical: ScrollBar {
-                    objectName: "archiveScrollBar"
-                    policy: rows.contentHeight > rows.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-                }
-                WheelHandler {
-                    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-                    onWheel: (event) => {
-                        const delta = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 3 * 34
-                        const bottom = rows.originY + Math.max(0, rows.contentHeight - rows.height)
-                        rows.contentY = Math.max(rows.originY, Math.min(bottom, rows.contentY - delta))
-                    }
-                }
-                model: Math.min(20, preview.kind === "archive" ? pm.fileList.length : 0)
-                delegate: Rectangle {
-                    id: archiveRow
-                    required property int index
-                    objectName: "archiveRow_" + archiveRow.index
-                    width: ListView.view.width
-                    height: 34
-                    color: archiveRow.index % 2 === 0 ? Theme.withAlpha(Theme.white, 0.03) : "transparent"
+            radius: 12
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: head.implicitHeight + 20
+                    color: Theme.withAlpha(Theme.white, 0.05)
                     RowLayout {
+                        id: head
                         anchors.fill: parent
-                        anchors.leftMargin: 16
-                        anchors.rightMargin: 16
-                        spacing: 12
-                        SymbolIcon { Layout.preferredWidth: 16; name: pm.iconForFilename(pm.fileList[archiveRow.index]); size: 12; color: Theme.secondaryText }
-                        Text {
-                            Layout.fillWidth: true
-                            textFormat: Text.PlainText
-                            text: pm.fileList[archiveRow.index]
-                            elide: Text.ElideMiddle
-                            color: Theme.withAlpha(Theme.white, 0.8)
-                            font.family: Theme.monoFamily
-                            font.pixelSize: 13
+                        anchors.margins: 10
+                        anchors.rightMargin: Math.max(10, preview.cornerInset)
+                        Rectangle {
+                            width: 32; height: 32; radius: 16
+                            color: Theme.withAlpha(Theme.orange, 0.2)
+                            SymbolIcon { anchors.centerIn: parent; name: "doc.zipper"; size: 14; color: Theme.orange }
+                        }
+                        ColumnLayout {
+                            spacing: 2
+                            Text { textFormat: Text.PlainText; text: "Archive Content"; color: Theme.white; font: Theme.font(14, Font.Bold) }
+                            Text { textFormat: Text.PlainText; text: "Swipe to Unzip"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
+                        }
+                        Item { Layout.fillWidth: true }
+                        Rectangle {
+                            objectName: "archiveCountChip"
+                            implicitWidth: countText.implicitWidth + 16
+                            implicitHeight: countText.implicitHeight + 8
+                            radius: 8
+                            color: Theme.withAlpha(Theme.black, 0.2)
+                            Text {
+                                id: countText
+                                objectName: "archiveCount"
+                                anchors.centerIn: parent
+                                textFormat: Text.PlainText
+                                text: pm.fileList.length + " items"
+                                color: Theme.white
+                                font: Theme.font(Theme.captionSize, Font.Medium)
+                            }
                         }
                     }
                 }
-                footer: Item {
-                    width: ListView.view ? ListView.view.width : 0
-                    height: more.visible ? 36 : 0
-                    Text {
-                        id: more
-                        objectName: "archiveMore"
-                        anchors.centerIn: parent
-                        visible: pm.fileList.length > 20
-                        textFormat: Text.PlainText
-                        text: "+ " + (pm.fileList.length - 20) + " more files..."
-                        color: Theme.secondaryText
-                        font.italic: true
-                        font.pixelSize: Theme.captionSize
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+                ListView {
+                    id: rows
+                    objectName: "archiveRows"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    // A drag on the card swipes it, so the rows scroll by the
+                    // wheel and by their bar, never by a drag.
+                    interactive: false
+                    ScrollBar.vertical: ScrollBar {
+                        objectName: "archiveScrollBar"
+                        policy: rows.contentHeight > rows.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
+                    WheelHandler {
+                        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                        onWheel: (event) => {
+                            const delta = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 3 * 34
+                            const bottom = rows.originY + Math.max(0, rows.contentHeight - rows.height)
+                            rows.contentY = Math.max(rows.originY, Math.min(bottom, rows.contentY - delta))
+                        }
+                    }
+                    model: Math.min(20, preview.kind === "archive" ? pm.fileList.length : 0)
+                    delegate: Rectangle {
+                        id: archiveRow
+                        required property int index
+                        objectName: "archiveRow_" + archiveRow.index
+                        width: ListView.view.width
+                        height: 34
+                        color: archiveRow.index % 2 === 0 ? Theme.withAlpha(Theme.white, 0.03) : "transparent"
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: 16
+                            spacing: 12
+                            SymbolIcon { Layout.preferredWidth: 16; name: pm.iconForFilename(pm.fileList[archiveRow.index]); size: 12; color: Theme.secondaryText }
+                            Text {
+                                Layout.fillWidth: true
+                                textFormat: Text.PlainText
+                                text: pm.fileList[archiveRow.index]
+                                elide: Text.ElideMiddle
+                                color: Theme.withAlpha(Theme.white, 0.8)
+                                font.family: Theme.monoFamily
+                                font.pixelSize: 13
+                            }
+                        }
+                    }
+                    footer: Item {
+                        width: ListView.view ? ListView.view.width : 0
+                        height: more.visible ? 36 : 0
+                        Text {
+                            id: more
+                            objectName: "archiveMore"
+                            anchors.centerIn: parent
+                            visible: pm.fileList.length > 20
+                            textFormat: Text.PlainText
+                            text: "+ " + (pm.fileList.length - 20) + " more files..."
+                            color: Theme.secondaryText
+                            font.italic: true
+                            font.pixelSize: Theme.captionSize
+                        }
                     }
                 }
             }
@@ -198,7 +203,7 @@ Item {
                 implicitWidth: hint.implicitWidth + 24
                 implicitHeight: hint.implicitHeight + 8
                 radius: 8
-                color: Theme.withAlpha(Theme.white, 0.08)
+                color: Theme.ultraThinMaterial
                 Text { id: hint; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.withAlpha(Theme.secondaryText, 0.8); font: Theme.font(Theme.captionSize) }
             }
         }

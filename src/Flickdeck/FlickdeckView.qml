@@ -151,7 +151,7 @@ Rectangle {
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 Accessible.name: "Peek"
-                background: Rectangle { radius: 16; color: Theme.withAlpha(Theme.controlBackground, 0.85); border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
+                background: Rectangle { radius: 16; color: Theme.ultraThinMaterial; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
                 contentItem: Item {}
                 FocusRing { radius: 16 }
                 RowLayout {
@@ -264,8 +264,7 @@ Rectangle {
             width: toastText.implicitWidth + 16
             height: toastText.implicitHeight + 16
             radius: 8
-            color: Theme.withAlpha(Theme.menuBackground, 0.95)
-            border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color)
+            color: Theme.ultraThinMaterial
             Text { id: toastText; textFormat: Text.PlainText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize) }
             Component.onCompleted: shown = true
             function leave() { leaving = true; shown = false; gone.start() }

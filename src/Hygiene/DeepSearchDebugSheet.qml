@@ -37,6 +37,7 @@ AppSheet {
             style: "plain"
             tint: Theme.red
             symbol: "trash"
+            symbolSpacing: 4
             text: "Clear Log"
             onClicked: sheet.service.debugLog = ""
         }
@@ -77,7 +78,7 @@ AppSheet {
                 objectName: "logLength"
                 textFormat: Text.PlainText
                 text: sheet.service.debugLogLength + " characters"
-                color: Theme.gray
+                color: Theme.secondaryText
                 font: Theme.font(Theme.captionSize)
             }
             Item { Layout.fillWidth: true }

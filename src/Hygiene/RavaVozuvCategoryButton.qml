@@ -50,7 +50,7 @@ Button {
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
             text: tile.fileCount + " files"
-            color: tile.enabled ? Theme.secondaryLabel : Theme.disabledText
+            color: tile.enabled ? Theme.secondaryText : Theme.disabledText
             font: Theme.font(Theme.captionSize)
         }
         Text {

@@ -119,6 +119,7 @@ AppSheet {
                         Layout.fillWidth: true
                         mode: FlowLayout.Scrollable
                         itemSpacing: 8
+                        padding: 4
                         Repeater {
                             model: RavaVozuvService.customKeywords
                             Rectangle {

@@ -173,14 +173,14 @@ ColumnLayout {
                             }
                         }
 
-                        SoftShadow { anchors.fill: hintCapsule; radius: 2; cornerRadius: height / 2 }
+                        SoftShadow { anchors.fill: hintCapsule; radius: 2; cornerRadius: height / 2; knockout: true }
                         Rectangle {
                             id: hintCapsule
                             anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
                             width: hint.implicitWidth + 16
                             height: hint.implicitHeight + 8
                             radius: height / 2
-                            color: Theme.withAlpha(Theme.controlBackground, 0.8)
+                            color: Theme.ultraThinMaterial
                             border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
                             border.width: 0.5
                             Text {
@@ -219,6 +219,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         mode: FlowLayout.VStack
                         itemSpacing: 8
+                        padding: 4
                         Repeater {
                             model: branch.pane ? PreviewRules.displayedTags(branch.pane.matchedReasons, branch.pane.userQuery, branch.pane.selectedKeywords) : []
                             PreviewTag {

@@ -249,7 +249,7 @@ Item {
                         accessibleName: "Refresh Drives"
                         objectName: "compactRefreshDrives"
                         symbol: "arrow.clockwise.circle.fill"
-                        tint: Theme.secondaryLabel
+                        tint: Theme.secondaryText
                         size: 12
                         onClicked: header.vm.drives.discoverDrives()
                     }
@@ -345,7 +345,7 @@ Item {
                             id: recentButton
                             objectName: "recentExtensionsButton"
                             symbol: "clock.arrow.circlepath"
-                            tint: Theme.secondaryLabel
+                            tint: Theme.secondaryText
                             size: 14
                             onClicked: recentMenu.popup(recentButton, 0, recentButton.height + 2)
                         }
@@ -462,7 +462,7 @@ Item {
                                 SymbolButton {
                                     objectName: "compactManageKeywords"
                                     symbol: "gearshape.fill"
-                                    tint: Theme.secondaryLabel
+                                    tint: Theme.secondaryText
                                     size: 11
                                     tip: "Manage Keywords"
                                     onClicked: header.vm.keywordManager.showingKeywordManager = true

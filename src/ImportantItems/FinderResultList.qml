@@ -21,7 +21,7 @@ Item {
         id: headerBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: filenameTitle.implicitHeight + 16
-        color: Theme.controlBackground
+        color: Theme.regularMaterial
         RowLayout {
             id: header
             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }

@@ -155,7 +155,7 @@ Rectangle {
                                 implicitWidth: scanning.implicitWidth + 32
                                 implicitHeight: scanning.implicitHeight + 16
                                 radius: 12
-                                color: Theme.controlBackground
+                                color: Theme.regularMaterial
                                 ColumnLayout {
                                     id: scanning
                                     anchors.centerIn: parent
@@ -164,7 +164,7 @@ Rectangle {
                                     Text {
                                         textFormat: Text.PlainText
                                         text: "Searching for \"" + (vm.userQuery !== "" ? vm.userQuery : "Important Items") + "\"..."
-                                        color: Theme.secondaryLabel
+                                        color: Theme.secondaryText
                                         font: Theme.font(Theme.headlineSize, Font.DemiBold)
                                     }
                                 }
@@ -190,7 +190,7 @@ Rectangle {
                                     Layout.alignment: Qt.AlignHCenter
                                     textFormat: Text.PlainText
                                     text: vm.userQuery !== "" ? "No results for \"" + vm.userQuery + "\"" : "No items found."
-                                    color: Theme.secondaryLabel
+                                    color: Theme.secondaryText
                                     font: Theme.font(Theme.title2Size, Font.DemiBold)
                                 }
                                 Text {

@@ -170,9 +170,9 @@ Item {
             implicitWidth: bar.implicitWidth + 32
             implicitHeight: bar.implicitHeight + 32
             radius: 24
-            color: Theme.withAlpha(Theme.controlBackground, 0.85)
+            color: Theme.ultraThinMaterial
             MouseArea { anchors.fill: parent }
-            SoftShadow { z: -1; anchors.fill: parent; radius: 10; cornerRadius: 24 }
+            SoftShadow { z: -1; anchors.fill: parent; radius: 10; cornerRadius: 24; knockout: true }
 
             RowLayout {
                 id: bar
@@ -292,10 +292,10 @@ Item {
         width: closeHint.implicitWidth + 28
         height: closeHint.implicitHeight + 12
         radius: height / 2
-        color: Theme.withAlpha(Theme.controlBackground, 0.8)
+        color: Theme.ultraThinMaterial
         border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
         border.width: 0.5
-        SoftShadow { z: -1; anchors.fill: parent; radius: 4; cornerRadius: height / 2 }
+        SoftShadow { z: -1; anchors.fill: parent; radius: 4; cornerRadius: height / 2; knockout: true }
         Text {
             textFormat: Text.PlainText
             id: closeHint

@@ -34,13 +34,13 @@ ColumnLayout {
                     spacing: 4
                     SymbolIcon {
                         name: "magnifyingglass.circle.fill"
-                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
+                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryText
                         size: 11
                     }
                     Text {
                         textFormat: Text.PlainText
                         text: "DEEP ENGINE"
-                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryLabel
+                        color: keywordsRow.vm.useDeepSearch ? Theme.cyan : Theme.secondaryText
                         font: Theme.font(Theme.caption2Size, Font.Bold)
                     }
                     AppSwitch {
@@ -129,7 +129,7 @@ ColumnLayout {
                         ToolTip.text: masked ? "Reveal sensitive results (requires consent)" : "Hide sensitive results"
                         contentItem: SymbolIcon {
                             name: eye.masked ? "eye.slash.fill" : "eye.fill"
-                            color: eye.masked ? Theme.secondaryLabel : Theme.green
+                            color: eye.masked ? Theme.secondaryText : Theme.green
                             size: 14
                         }
                         background: Rectangle {
@@ -155,7 +155,7 @@ ColumnLayout {
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
                     ToolTip.text: "Manage Keywords"
-                    contentItem: SymbolIcon { name: "gearshape.fill"; color: Theme.secondaryLabel; size: 14 }
+                    contentItem: SymbolIcon { name: "gearshape.fill"; color: Theme.secondaryText; size: 14 }
                     background: Rectangle { radius: width / 2; color: Theme.withAlpha(Theme.white, 0.1) }
                     onClicked: keywordsRow.vm.keywordManager.showingKeywordManager = true
                 }

@@ -78,7 +78,19 @@ AppSheet {
             visible: vm.isMoving && sheet.itemCount > 1
             spacing: 4
             Layout.fillWidth: true
-            ProgressBar { Layout.fillWidth: true; from: 0; to: Math.max(1, sheet.itemCount); value: vm.processedCount }
+            ProgressBar {
+                id: batchBar
+                objectName: "batchProgress"
+                Layout.fillWidth: true
+                from: 0
+                to: Math.max(1, sheet.itemCount)
+                value: vm.processedCount
+                background: Rectangle { implicitHeight: 6; radius: 3; color: Theme.controlTrack }
+                contentItem: Item {
+                    implicitHeight: 6
+                    Rectangle { width: batchBar.visualPosition * parent.width; height: parent.height; radius: 3; color: Theme.purple }
+                }
+            }
             Text {
                 textFormat: Text.PlainText
                 text: "Processing " + vm.processedCount + "/" + sheet.itemCount + " files..."

@@ -39,7 +39,7 @@ QVariantList ProcessMonitorService::processList() const
                            {QStringLiteral("memoryText"), ByteFormat::memory(p.memoryUsage)},
                            {QStringLiteral("icon"), p.icon},
                            {QStringLiteral("isSystem"), p.isSystem},
-                           {QStringLiteral("forceQuitTitle"), forceQuitTitle(p.name, p.pid)}};
+                           {QStringLiteral("forceQuitTitle"), forceQuitTitle(p.name)}};
     }
     return out;
 }
@@ -96,9 +96,9 @@ QSet<int> ProcessMonitorService::sessionProcesses(const QList<ProcessTable::Entr
     return out;
 }
 
-QString ProcessMonitorService::forceQuitTitle(const QString& name, int pid)
+QString ProcessMonitorService::forceQuitTitle(const QString& name)
 {
-    return QStringLiteral("Force Quit %1 (PID %2)?").arg(name).arg(pid);
+    return QStringLiteral("Force Quit ") + name + QLatin1Char('?');
 }
 
 namespace {

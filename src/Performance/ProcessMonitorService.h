@@ -54,8 +54,8 @@ public:
     // This session's own processes: `self` and every process above it, and
     // the session leaders `leaders` (ours and the login's).
     static QSet<int> sessionProcesses(const QList<ProcessTable::Entry>& all, int self, const QList<int>& leaders);
-    // The confirmation's title: two rows of one program differ by their pid.
-    static QString forceQuitTitle(const QString& name, int pid);
+    // The confirmation's title.
+    static QString forceQuitTitle(const QString& name);
     // For tests: the list as a fetch would publish it.
     void setProcessesForTest(QList<RunningProcess> list)
     {

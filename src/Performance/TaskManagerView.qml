@@ -22,11 +22,18 @@ AppSheet {
 
     contentItem: ColumnLayout {
         spacing: 0
-        Rectangle {
+        // The band follows the sheet's rounded top and meets the list square.
+        Item {
+            objectName: "processMonitorHeader"
             Layout.fillWidth: true
             implicitHeight: header.implicitHeight + 32
-            color: Theme.withAlpha(Theme.black, 0.4)
-            radius: 12
+            clip: true
+            Rectangle {
+                width: parent.width
+                height: parent.height + radius
+                color: Theme.withAlpha(Theme.black, 0.4)
+                radius: 12
+            }
             RowLayout {
                 id: header
                 anchors.fill: parent

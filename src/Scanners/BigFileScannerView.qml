@@ -99,7 +99,7 @@ Item {
                         ToolTip.text: "Adjust minimum file size threshold"
                         contentItem: Row {
                             spacing: 5
-                            Text { textFormat: Text.PlainText; text: "Min:"; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: "Min:"; color: Theme.secondaryText; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
                             Text { objectName: "minSizeText"; textFormat: Text.PlainText; text: vm.minSizeText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
                             SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.secondaryLabel; size: 10; anchors.verticalCenter: parent.verticalCenter }
                         }
@@ -152,7 +152,7 @@ Item {
                 objectName: "linkedFilesButton"
                 tint: vm.hideLinkedFiles ? Theme.gray : Theme.purple
                 fillAlpha: vm.hideLinkedFiles ? 0 : 0.2
-                textColor: vm.hideLinkedFiles ? Theme.secondaryLabel : Theme.purple
+                textColor: vm.hideLinkedFiles ? Theme.secondaryText : Theme.purple
                 symbol: vm.hideLinkedFiles ? "link.badge.plus" : "link"
                 text: vm.hideLinkedFiles ? "Linked Hidden" : "Showing Linked"
                 ToolTip.visible: hovered
@@ -252,7 +252,7 @@ Item {
                             visible: vm.selectedCount > 0 || vm.showSelectedOnly
                             tint: vm.showSelectedOnly ? Theme.orange : Theme.gray
                             fillAlpha: vm.showSelectedOnly ? 0.2 : 0
-                            textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryLabel
+                            textColor: vm.showSelectedOnly ? Theme.orange : Theme.secondaryText
                             symbol: vm.showSelectedOnly ? "eye" : "eye.slash"
                             text: vm.showSelectedOnly ? "Show All" : "Show Selected"
                             onClicked: vm.showSelectedOnly = !vm.showSelectedOnly

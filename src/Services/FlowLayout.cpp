@@ -4,9 +4,10 @@ namespace kv {
 
 FlowLayout::FlowLayout(QQuickItem* parent) : QQuickItem(parent) {}
 
-FlowLayout::Placement FlowLayout::place(const QList<QSizeF>& sizes, qreal width, qreal spacing)
+FlowLayout::Placement FlowLayout::place(const QList<QSizeF>& sizes, qreal width, qreal spacing, qreal padding)
 {
     Placement out;
+    width -= 2 * padding;
     qreal x = 0, y = 0, rowHeight = 0;
     bool rowEmpty = true;
     for (const QSizeF& s : sizes) {
@@ -16,12 +17,12 @@ FlowLayout::Placement FlowLayout::place(const QList<QSizeF>& sizes, qreal width,
             rowHeight = 0;
             rowEmpty = true;
         }
-        out.positions << QPointF(x, y);
+        out.positions << QPointF(padding + x, padding + y);
         x += s.width() + spacing;
         rowHeight = std::max(rowHeight, s.height());
         rowEmpty = false;
     }
-    out.height = sizes.isEmpty() ? 0 : y + rowHeight;
+    out.height = sizes.isEmpty() ? 0 : y + rowHeight + 2 * padding;
     return out;
 }
 
@@ -39,6 +40,15 @@ void FlowLayout::setItemSpacing(qreal s)
         return;
     m_spacing = s;
     emit itemSpacingChanged();
+    polish();
+}
+
+void FlowLayout::setPadding(qreal p)
+{
+    if (p == m_padding)
+        return;
+    m_padding = p;
+    emit paddingChanged();
     polish();
 }
 
@@ -78,7 +88,7 @@ void FlowLayout::updatePolish()
         items << child;
         sizes << QSizeF(child->width(), child->height());
     }
-    const Placement p = place(sizes, width(), m_spacing);
+    const Placement p = place(sizes, width(), m_spacing, m_padding);
     for (qsizetype i = 0; i < items.size(); ++i)
         items.at(i)->setPosition(p.positions.at(i));
     setImplicitHeight(p.height);

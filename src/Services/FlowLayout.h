@@ -14,6 +14,9 @@ class FlowLayout : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(qreal itemSpacing READ itemSpacing WRITE setItemSpacing NOTIFY itemSpacingChanged)
+    // Room kept clear around the chips on all four sides (a chip's own
+    // margin, which the first and last of a row keep at the edges too).
+    Q_PROPERTY(qreal padding READ padding WRITE setPadding NOTIFY paddingChanged)
 public:
     enum Mode { Scrollable, VStack };
     Q_ENUM(Mode)
@@ -27,17 +30,21 @@ public:
     // Positions for items of the given sizes in a row of `width`: `spacing`
     // between neighbours and between rows; an item exactly as wide as the room
     // left stays on its row; an item wider than the whole width starts a row
-    // of its own (and overflows it).
-    static Placement place(const QList<QSizeF>& sizes, qreal width, qreal spacing);
+    // of its own (and overflows it). `padding` is kept clear on every side
+    // of the rows; nothing to place takes no height at all.
+    static Placement place(const QList<QSizeF>& sizes, qreal width, qreal spacing, qreal padding = 0);
 
     Mode mode() const { return m_mode; }
     void setMode(Mode m);
     qreal itemSpacing() const { return m_spacing; }
     void setItemSpacing(qreal s);
+    qreal padding() const { return m_padding; }
+    void setPadding(qreal p);
 
 signals:
     void modeChanged();
     void itemSpacingChanged();
+    void paddingChanged();
 
 protected:
     void updatePolish() override;
@@ -48,6 +55,7 @@ private:
     void watch(QQuickItem* child);
     Mode m_mode = VStack;
     qreal m_spacing = 8;
+    qreal m_padding = 0;
 };
 
 } // namespace kv

@@ -188,7 +188,7 @@ WizardStep {
     RowLayout {
         Layout.fillWidth: true
         Layout.topMargin: 10
-        AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryLabel; text: "Back"; onClicked: step.backAction() }
+        AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryText; text: "Back"; onClicked: step.backAction() }
         Item { Layout.fillWidth: true }
         Text { objectName: "buildLine"; textFormat: Text.PlainText; text: vm.buildLine; color: step.buildLineColor; font: Theme.font(Theme.caption2Size) }
     }

@@ -24,7 +24,7 @@ RowLayout {
         objectName: "backButton"
         visible: nav.showBack
         style: "plain"
-        tint: Theme.secondaryLabel
+        tint: Theme.secondaryText
         text: "Back"
         onClicked: nav.back()
     }

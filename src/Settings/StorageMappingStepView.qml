@@ -210,9 +210,9 @@ WizardStep {
         Layout.fillWidth: true
         Layout.bottomMargin: 8
         spacing: 20
-        AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryLabel; text: "Back"; onClicked: step.backAction() }
+        AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryText; text: "Back"; onClicked: step.backAction() }
         Item { Layout.fillWidth: true }
-        AppButton { objectName: "skipMappingButton"; style: "plain"; tint: Theme.secondaryLabel; text: "Skip for Now"; onClicked: step.nextAction() }
+        AppButton { objectName: "skipMappingButton"; style: "plain"; tint: Theme.secondaryText; text: "Skip for Now"; onClicked: step.nextAction() }
         AppButton {
             objectName: "mapButton"
             Layout.preferredWidth: 300

@@ -201,7 +201,8 @@ TEST_F(KeyActionsTest, ForceQuitOfTheFramedProcess)
     // Delete asks; Cancel leaves the process running.
     QTest::keyClick(win, Qt::Key_Delete);
     ASSERT_TRUE(opened(alert));
-    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Force Quit sleep (PID %1)?").arg(child));
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Force Quit sleep?"));
+    kvtest::saveShot(win->grabWindow(), "force-quit-alert");
     QTest::keyClick(win, Qt::Key_Escape);
     ASSERT_TRUE(closed(alert));
     QTest::qWait(100);   // proves that nothing happens: Cancel must not end the process

@@ -491,6 +491,35 @@ TEST_F(FlickdeckScreen, ArchiveCountAndTextIconsKeepClearOfTheCardsEdges)
     kvtest::saveShot(window.grabWindow(), "flickdeck-archive-and-text-cards");
 }
 
+// An archive's listing lies on a translucent material: what lies behind the
+// card shows through it, and no outline runs round its edge.
+TEST_F(FlickdeckScreen, TheArchiveListingLetsTheBackdropThrough)
+{
+    const QString zip = home.path() + "/Review/songs.zip";
+    QDir().mkpath(home.path() + "/Review");
+    kvtest::writeArchive(zip, "zip", {"a.mp3", "b.mp3", "c.mp3"});
+    const QByteArray qml = "Rectangle { color: '#0000ff'\n"
+                           "  FlickdeckPreview { objectName: 'zipPreview'; x: 20; y: 20; width: 400; height: 400; path: '"
+                           + zip.toUtf8() + "' } }";
+    ASSERT_TRUE(QmlViewTest::show(qml, QSizeF(440, 440)));
+    auto* row = qobject_cast<QQuickItem*>(kvtest::findByName(find("zipPreview"), "archiveRow_1"));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return row && row->isVisible(); }));
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    const QImage shot = window.grabWindow();
+    kvtest::saveShot(shot, "flickdeck-archive-material");
+    // An odd row has no fill of its own: only the material and its tint.
+    const QRgb clear = shot.pixel(row->mapToScene(QPointF(row->width() - 40, row->height() / 2)).toPoint());
+    EXPECT_GT(qBlue(clear), 80) << std::hex << clear;
+    EXPECT_LT(qBlue(clear), 230) << std::hex << clear;
+    const QRgb edge = shot.pixel(row->mapToScene(QPointF(0, row->height() / 2)).toPoint());
+    const QRgb inside = shot.pixel(row->mapToScene(QPointF(6, row->height() / 2)).toPoint());
+    EXPECT_LE(std::abs(qGray(edge) - qGray(inside)), 3) << std::hex << edge << " " << inside;
+    // The header's light fill stays inside the rounded corner.
+    const QRgb corner = shot.pixel(find("zipPreview")->mapToScene(QPointF(1, 1)).toPoint());
+    EXPECT_LT(qRed(corner), 6) << std::hex << corner;
+}
+
 // The capture menu of the screen, opened by a click on its button.
 class FlickdeckCapture : public FlickdeckScreen {
 protected:

@@ -126,6 +126,19 @@ TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
     ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     grab(window, "sheet-custom-folder");
 
+    // The bar of a batch of several items is purple where it has filled.
+    auto* bar = qobject_cast<QQuickItem*>(kvtest::findByName(sheet, "batchProgress"));
+    ASSERT_TRUE(bar);
+    bar->parentItem()->setVisible(true);
+    bar->setProperty("to", 2);
+    bar->setProperty("value", 1);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    const QImage shot = window.grabWindow();
+    kvtest::saveShot(shot, "move-sheet-batch-progress");
+    const QPoint filled = bar->mapToScene(QPointF(bar->width() / 4, bar->height() / 2)).toPoint();
+    EXPECT_EQ(shot.pixel(filled) & 0xffffffu, 0xbf5af2u);
+
     QMetaObject::invokeMethod(sheet, "close");
     vm->restoreFile(off);
     EXPECT_TRUE(kvtest::waitUntil([&] { return vm->showErrorAlert(); }));

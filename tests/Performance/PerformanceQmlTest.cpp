@@ -374,3 +374,31 @@ TEST_F(PerformanceScreen, RunningToolsShowASpinnerThatIsDrawn)
         EXPECT_GT(lit, 6) << name << " draws nothing";
     }
 }
+
+// The process monitor's header band follows the sheet's rounded top and
+// meets the list square: its bottom corners are the band's own dark fill.
+TEST_F(PerformanceScreen, ProcessMonitorHeaderMeetsTheListSquare)
+{
+    ASSERT_TRUE(load());
+    QObject* sheet = find("taskManagerSheet");
+    ASSERT_NE(sheet, nullptr);
+    root->setProperty("showTaskManager", true);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    auto* band = qobject_cast<QQuickItem*>(find("processMonitorHeader"));
+    ASSERT_TRUE(band);
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    const QImage grab = window.grabWindow();
+    kvtest::saveShot(grab, "process-monitor-header");
+    const auto at = [&](qreal x, qreal y) {
+        const QPoint p = band->mapToScene(QPointF(x, y)).toPoint();
+        return grab.pixel(p) & 0xffffffu;
+    };
+    const qreal bottom = band->height() - 1;
+    const QRgb middle = at(band->width() / 2, bottom);
+    EXPECT_EQ(at(1, bottom), middle);
+    EXPECT_EQ(at(band->width() - 2, bottom), middle);
+    // The list below is lighter than the band.
+    EXPECT_GT(qGray(at(band->width() / 2, band->height() + 1)), qGray(middle));
+    root->setProperty("showTaskManager", false);
+}

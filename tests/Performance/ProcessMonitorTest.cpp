@@ -123,10 +123,11 @@ TEST(ProcessMonitor, TheSessionIsTheApplicationsAncestorsAndItsLeaders)
     EXPECT_EQ(self->session, int(::getsid(0)));
 }
 
-TEST(ProcessMonitor, TheConfirmationNamesThePid)
+// The name as the program gives it, placeholders and all.
+TEST(ProcessMonitor, TheConfirmationNamesTheProgram)
 {
-    EXPECT_EQ(ProcessMonitorService::forceQuitTitle("sleep", 4242), "Force Quit sleep (PID 4242)?");
-    EXPECT_NE(ProcessMonitorService::forceQuitTitle("sleep", 4242), ProcessMonitorService::forceQuitTitle("sleep", 4243));
+    EXPECT_EQ(ProcessMonitorService::forceQuitTitle("python3"), "Force Quit python3?");
+    EXPECT_EQ(ProcessMonitorService::forceQuitTitle("a %1 b%2"), "Force Quit a %1 b%2?");
 }
 
 TEST(ForceQuit, OnlyTheListedProcessCanBeSignalled)
@@ -165,13 +166,13 @@ TEST(ForceQuit, ServiceKillsAListedProcessAndRefusesProtectedOnes)
     EXPECT_LE(service.processes().size(), ProcessMonitorService::maxEntries);
     EXPECT_FALSE(service.isScanActive());
     // Whatever of this session the list holds (this process, its parents) is
-    // offered no force quit; every row's confirmation names its pid.
+    // offered no force quit; every row's confirmation names its program.
     const QSet<int> session = ProcessMonitorService::sessionProcesses(ProcessTable::snapshot(), ::getpid(), {});
     for (const RunningProcess& p : service.processes())
         if (session.contains(p.pid))
             EXPECT_TRUE(p.isSystem) << p.pid;
     for (const QVariant& row : service.processList())
-        EXPECT_TRUE(row.toMap().value("forceQuitTitle").toString().contains(row.toMap().value("pid").toString()));
+        EXPECT_EQ(row.toMap().value("forceQuitTitle").toString(), "Force Quit " + row.toMap().value("name").toString() + "?");
 
     const pid_t child = startSleeper();
     ASSERT_GT(child, 0);

@@ -57,6 +57,16 @@ TEST(FlowLayout, Positions)
     EXPECT_EQ(p.height, 86);
     // Nothing to lay out.
     EXPECT_EQ(F::place({}, 200, 8).height, 0);
+    EXPECT_EQ(F::place({}, 200, 8, 4).height, 0);
+    // Each chip keeps its 4-point margin at the edges too: the first stands
+    // 4 in from the corner, and the last of a row wraps once its margin
+    // would cross the right edge.
+    p = F::place({chip, chip, chip}, 203, 8, 4);
+    EXPECT_EQ(p.positions, (QList<QPointF>{{4, 4}, {72, 4}, {4, 32}}));
+    EXPECT_EQ(p.height, 56);
+    p = F::place({chip, chip, chip}, 204, 8, 4);
+    EXPECT_EQ(p.positions.at(2), QPointF(140, 4));
+    EXPECT_EQ(p.height, 28);
 }
 
 TEST(SymbolIcons, EveryNameDrawsAnInstalledIcon)
