@@ -90,6 +90,8 @@ Item {
                     // A plain field: no border and no inset.
                     background: null
                     padding: 0
+                    // The style insets the text 4 more on the left; a plain field does not.
+                    leftPadding: 0
                     onTextEdited: cell.builder.setFeature(cell.index, text)
                 }
             }

@@ -44,6 +44,8 @@ Rectangle {
             // A plain field: no box and no inset, its text starts where it stands.
             background: null
             padding: 0
+            // The style insets the text 4 more on the left; a plain field does not.
+            leftPadding: 0
             FocusRing { radius: 4; outset: 3; whileTyping: true }
         }
         SegmentedControl {
