@@ -77,7 +77,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("circle:symbolic/actions/go-down-symbolic.svg")},
         {QStringLiteral("menubar.dock.rectangle"), QStringLiteral("symbolic/places/user-desktop-symbolic.svg")},
         {QStringLiteral("hammer.fill"), QStringLiteral(":/symbols/hammer.svg")},
-        {QStringLiteral("archivebox.fill"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("archivebox.fill"), QStringLiteral(":/symbols/archivebox-fill.svg")},
         {QStringLiteral("lock.shield.fill"), QStringLiteral("badge:symbolic/status/changes-prevent-symbolic.svg:symbolic/status/security-high-symbolic.svg")},
         {QStringLiteral("photo.fill"), QStringLiteral("symbolic/mimetypes/image-x-generic-symbolic.svg")},
         {QStringLiteral("ant.fill"), QStringLiteral(":/symbols/ant.svg")},
@@ -221,7 +221,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("sdcard.fill"), QStringLiteral("symbolic/devices/media-flash-symbolic.svg")},
         {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("circle:symbolic/actions/view-refresh-symbolic.svg")},
         {QStringLiteral("arrow.uturn.backward.circle.fill"), QStringLiteral("circle:symbolic/actions/edit-undo-symbolic.svg")},
-        {QStringLiteral("archivebox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},
+        {QStringLiteral("archivebox"), QStringLiteral(":/symbols/archivebox.svg")},
         {QStringLiteral("questionmark.folder"), QStringLiteral("inside:16x16/actions/itmages-question.svg::/symbols/folder-outline.svg")},
         // Big Files and Duplicate Finder
         {QStringLiteral("shippingbox"), QStringLiteral("symbolic/mimetypes/package-x-generic-symbolic.svg")},

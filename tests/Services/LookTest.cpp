@@ -169,7 +169,7 @@ TEST(SymbolIcons, ComposedSymbolsAreDrawnWhole)
 
 // Names for different things never share a picture: a photo is not the
 // camera, a diagonal arrow not the upward one, a ringed warning not the
-// triangle, a wide rectangle not the square.
+// triangle, a wide rectangle not the square, an archive box not a parcel.
 TEST(SymbolIcons, DifferentThingsDrawDifferentPictures)
 {
     if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
@@ -179,6 +179,7 @@ TEST(SymbolIcons, DifferentThingsDrawDifferentPictures)
         {"arrow.up.right", "arrow.up"},
         {"exclamationmark.circle.fill", "exclamationmark.triangle.fill"},
         {"rectangle.fill", "square.fill"},
+        {"archivebox", "shippingbox"},
     };
     for (const auto& [a, b] : pairs)
         EXPECT_NE(kv::SymbolIcons::render(a, Qt::white, 32), kv::SymbolIcons::render(b, Qt::white, 32))
