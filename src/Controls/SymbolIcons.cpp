@@ -41,7 +41,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("bubbles.and.sparkles"), QStringLiteral(":/symbols/bubbles-sparkles.svg")},
         {QStringLiteral("bubbles.and.sparkles.fill"), QStringLiteral(":/symbols/bubbles-sparkles-fill.svg")},
         {QStringLiteral("tray.full.fill"), QStringLiteral(":/symbols/tray-full-fill.svg")},
-        {QStringLiteral("person.2.circle.fill"), QStringLiteral("symbolic/apps/system-users-symbolic.svg")},
+        {QStringLiteral("person.2.circle.fill"), QStringLiteral("circle:symbolic/apps/system-users-symbolic.svg")},
         {QStringLiteral("plus.circle.fill"), QStringLiteral("circle:symbolic/actions/list-add-symbolic.svg")},
         {QStringLiteral("film.stack.fill"), QStringLiteral("symbolic/apps/multimedia-video-player-symbolic.svg")},
         {QStringLiteral("tablecells.fill"), QStringLiteral("symbolic/mimetypes/x-office-spreadsheet-symbolic.svg")},
