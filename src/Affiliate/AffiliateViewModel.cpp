@@ -3,6 +3,7 @@
 #include "Affiliate/AffiliateAIService.h"
 #include "Affiliate/BrandKit.h"
 #include "Demo/DemoProfile.h"
+#include "Format/TextOrder.h"
 #include "Platform/Background.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -139,10 +140,8 @@ QStringList AffiliateViewModel::listScreenshots(const QString& folder)
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const QString& n) { return QFileInfo(n).suffix().toLower() != QLatin1String("png"); }),
                 names.end());
-    // By code point of the composed name: case-sensitive, not numeric.
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
-    });
+    // Case-sensitive, not numeric.
+    std::stable_sort(names.begin(), names.end(), TextOrder::lessThan);
     QStringList paths;
     for (const QString& n : names)
         paths << Paths::join(folder, n);

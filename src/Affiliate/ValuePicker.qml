@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Kestrelvault
 import Kestrelvault.Core
 
-// One cell's value in the row editor: a tick, a cross, or a text.
+// One cell's value in the row editor: a tick, a cross, or a text, chosen in
+// a narrow pop-up picker that shows the chosen symbol.
 RowLayout {
     id: picker
     property string label
@@ -17,54 +18,33 @@ RowLayout {
     spacing: 6
 
     Text { textFormat: Text.PlainText; text: picker.label + ":"; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
-    Row {
-        spacing: 2
-        Repeater {
-            model: [
-                { symbol: "checkmark.circle.fill", tint: Theme.green, name: "check", title: "Check" },
-                { symbol: "xmark.circle.fill", tint: Theme.red, name: "cross", title: "Cross" },
-                { symbol: "text.bubble", tint: Theme.blue, name: "text", title: "Text" }
-            ]
-            AbstractButton {
-                id: choiceButton
-                required property var modelData
-                required property int index
-                objectName: "valueChoice_" + choiceButton.modelData.name
-                width: 22
-                height: 22
-                checkable: false
-                focusPolicy: Qt.TabFocus
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                readonly property int accessibleRole: Accessible.RadioButton
-                Accessible.name: picker.label + " " + choiceButton.modelData.title
-                // Its own checked state, which Qt hands on to a screen reader; the
-                // button is not checkable, so a click never flips it.
-                checked: choiceButton.index === picker.choice
-                Accessible.checked: choiceButton.index === picker.choice
-                onClicked: if (choiceButton.index !== picker.choice) picker.choiceChosen(choiceButton.index)
-                background: Rectangle {
-                    radius: 5
-                    color: choiceButton.index === picker.choice ? Theme.withAlpha(Theme.white, 0.16) : "transparent"
-                }
-                FocusRing { radius: 5 }
-                contentItem: Item {
-                    SymbolIcon {
-                        anchors.centerIn: parent
-                        name: choiceButton.modelData.symbol
-                        color: choiceButton.modelData.tint
-                        size: 14
-                        opacity: choiceButton.index === picker.choice ? 1 : 0.45
-                    }
-                }
-            }
-        }
+    AppPicker {
+        objectName: "valuePicker"
+        Layout.preferredWidth: 40
+        // Room for the symbol and the chevron within the 40 points.
+        leftPadding: 6
+        rightPadding: 5
+        label: picker.label
+        model: [
+            { symbol: "checkmark.circle.fill", tint: Theme.green, title: "Check" },
+            { symbol: "xmark.circle.fill", tint: Theme.red, title: "Cross" },
+            { symbol: "text.bubble", tint: Theme.blue, title: "Text" }
+        ]
+        symbolRole: "symbol"
+        tintRole: "tint"
+        nameRole: "title"
+        currentIndex: picker.choice
+        onActivated: (index) => { if (index !== picker.choice) picker.choiceChosen(index) }
     }
     TextField {
         objectName: "valueText"
         Accessible.name: "Value"
         visible: picker.choice === 2
+        // Narrower where the pane is short of room, so both values keep one line.
+        Layout.fillWidth: true
         Layout.preferredWidth: 90
+        Layout.maximumWidth: 90
+        Layout.minimumWidth: 36
         placeholderText: "Val"
         text: picker.valueText
         onTextEdited: picker.textEdited(text)

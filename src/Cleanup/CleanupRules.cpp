@@ -2,6 +2,7 @@
 
 #include "Cleanup/JunkScanner.h"
 #include "Format/FileKinds.h"
+#include "Format/TextOrder.h"
 #include "Platform/Paths.h"
 
 #include <algorithm>
@@ -36,12 +37,7 @@ std::optional<CleanupSortOrder> cleanupSortOrderFromRaw(const QString& raw)
 
 namespace {
 
-// Texts compare by Unicode scalar values after canonical composition, not by
-// the user's locale; UTF-8 byte order is scalar order.
-QByteArray textKey(const QString& s)
-{
-    return s.normalized(QString::NormalizationForm_C).toUtf8();
-}
+QString textKey(const QString& s) { return TextOrder::key(s); }
 
 // A missing date sorts as the distant past.
 qint64 dateKey(const std::optional<QDateTime>& d)
@@ -51,7 +47,7 @@ qint64 dateKey(const std::optional<QDateTime>& d)
 
 struct SortKey {
     qint64 number = 0;
-    QByteArray text;
+    QString text;
 };
 
 } // namespace
@@ -92,11 +88,14 @@ QList<CleanableItem> sortedCleanupItems(QList<CleanableItem> items, CleanupSortO
         case CleanupSortOrder::sizeAsc:
         case CleanupSortOrder::dateCreatedAsc:
         case CleanupSortOrder::dateModifiedAsc: return a.number < b.number;
-        case CleanupSortOrder::type: return a.text != b.text ? a.text < b.text : a.number > b.number;
+        case CleanupSortOrder::type: {
+            const int c = TextOrder::compareKeys(a.text, b.text);
+            return c != 0 ? c < 0 : a.number > b.number;
+        }
         case CleanupSortOrder::locationAsc:
-        case CleanupSortOrder::nameAsc: return a.text < b.text;
+        case CleanupSortOrder::nameAsc: return TextOrder::compareKeys(a.text, b.text) < 0;
         case CleanupSortOrder::locationDesc:
-        case CleanupSortOrder::nameDesc: return a.text > b.text;
+        case CleanupSortOrder::nameDesc: return TextOrder::compareKeys(a.text, b.text) > 0;
         }
         return false;
     };

@@ -9,6 +9,9 @@ import Kestrelvault.Core
 MenuItem {
     id: entry
     property string symbol
+    // The symbol's own colour (a value picker's green tick); transparent
+    // draws it in the title's colour. A lit entry draws it white.
+    property color symbolTint: "transparent"
     // A 12-point colour circle in the symbol's place (a theme's colour);
     // transparent for none.
     property color swatch: "transparent"
@@ -55,7 +58,7 @@ MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             visible: entry.symbol !== ""
             name: entry.symbol
-            color: entry.titleColor
+            color: entry.symbolTint.a > 0 && entry.enabled && !entry.lit ? entry.symbolTint : entry.titleColor
             size: 13
         }
         Rectangle {

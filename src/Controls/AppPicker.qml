@@ -9,14 +9,17 @@ import Kestrelvault
 // `currentIndex` itself, so the caller's model stays the one truth.
 //
 // `model` is a list of texts, or of objects read through `textRole` (and
-// `symbolRole` for a symbol before each entry, or `colorRole` for a colour
-// circle there).
+// `symbolRole` for a symbol before each entry, `tintRole` for that symbol's
+// colour, or `colorRole` for a colour circle there). Entries that are only
+// a symbol leave `textRole` empty and name themselves through `nameRole`.
 AbstractButton {
     id: picker
     property var model: []
     property string textRole
     property string symbolRole
     property string colorRole
+    property string tintRole
+    property string nameRole
     property int currentIndex: -1
     // Shown before the value, in gray ("Sort:"); empty for none.
     property string title
@@ -26,6 +29,8 @@ AbstractButton {
     readonly property string displayText: textAt(currentIndex)
     readonly property string displaySymbol: symbolAt(currentIndex)
     readonly property color displayColor: colorAt(currentIndex)
+    // What a screen reader hears for the chosen entry.
+    readonly property string displayName: nameAt(currentIndex)
     readonly property int count: model ? model.length : 0
     readonly property alias menu: menu
     signal activated(int index)
@@ -33,7 +38,17 @@ AbstractButton {
     function entryAt(i) { return model && i >= 0 && i < model.length ? model[i] : undefined }
     function textAt(i) {
         const e = entryAt(i)
-        return e === undefined ? "" : String(textRole !== "" ? e[textRole] : e)
+        if (e === undefined || (textRole === "" && nameRole !== ""))
+            return ""
+        return String(textRole !== "" ? e[textRole] : e)
+    }
+    function nameAt(i) {
+        const e = entryAt(i)
+        return e !== undefined && nameRole !== "" ? String(e[nameRole]) : textAt(i)
+    }
+    function tintAt(i) {
+        const e = entryAt(i)
+        return e === undefined || tintRole === "" ? "transparent" : e[tintRole]
     }
     function symbolAt(i) {
         const e = entryAt(i)
@@ -57,7 +72,7 @@ AbstractButton {
     readonly property int accessibleRole: Accessible.ComboBox
     Accessible.name: {
         const name = title !== "" ? title : label
-        return name !== "" ? name + " " + displayText : displayText
+        return name !== "" ? name + " " + displayName : displayName
     }
     Accessible.onPressAction: clicked()
 
@@ -80,7 +95,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             visible: picker.displaySymbol !== ""
             name: picker.displaySymbol
-            color: Theme.white
+            color: picker.tintAt(picker.currentIndex).a > 0 ? picker.tintAt(picker.currentIndex) : Theme.white
             size: 14
         }
         Rectangle {
@@ -136,7 +151,9 @@ AbstractButton {
             delegate: AppMenuItem {
                 required property int index
                 text: picker.textAt(index)
+                Accessible.name: picker.nameAt(index)
                 symbol: picker.symbolAt(index)
+                symbolTint: picker.tintAt(index)
                 swatch: picker.colorAt(index)
                 markable: true
                 marked: index === picker.currentIndex

@@ -41,8 +41,12 @@ Rectangle {
             font: Theme.font(Theme.bodySize)
             color: Theme.white
             placeholderTextColor: Theme.gray
-            background: Rectangle { radius: 4; color: Theme.withAlpha(Theme.white, 0.06) }
-            FocusRing { radius: 4; whileTyping: true }
+            // A plain field: no box and no inset, its text starts where it stands.
+            background: null
+            padding: 0
+            // The style insets the text 4 more on the left; a plain field does not.
+            leftPadding: 0
+            FocusRing { radius: 4; outset: 3; whileTyping: true }
         }
         SegmentedControl {
             objectName: "includeExcludePicker"

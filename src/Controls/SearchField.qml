@@ -37,6 +37,8 @@ Rectangle {
             font: Theme.font(Theme.bodySize)
             background: null
             padding: 0
+            // The style insets the text 4 more on the left; a plain field does not.
+            leftPadding: 0
             onTextEdited: box.textEdited()
         }
     }

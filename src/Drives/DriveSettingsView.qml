@@ -181,8 +181,6 @@ FocusScrollView {
             Row16 {
                 AppButton {
                     objectName: "restoreLinksButton"
-                    style: "plain"
-                    tint: Theme.readableOn(Theme.blue, Theme.alertBackground)
                     symbol: "arrow.triangle.2.circlepath.circle.fill"
                     text: "Restore Tetherfold™ Links"
                     tip: "Reconnect a Tetherfold™ drive from another computer to restore links"
@@ -190,8 +188,6 @@ FocusScrollView {
                 }
                 AppButton {
                     objectName: "archiveOldFilesButton"
-                    style: "plain"
-                    tint: Theme.readableOn(Theme.blue, Theme.alertBackground)
                     symbol: "archivebox"
                     text: "Archive Old Files..."
                     enabled: false
@@ -206,8 +202,7 @@ FocusScrollView {
             Row16 {
                 AppButton {
                     objectName: "revertAllButton"
-                    style: "plain"
-                    tint: Theme.readableOn(Theme.red, Theme.alertBackground)
+                    destructive: true
                     symbol: "arrow.uturn.backward.circle.fill"
                     text: "Revert All Changes [De-Tetherfold™]"
                     tip: "Move files back to your computer and remove links"

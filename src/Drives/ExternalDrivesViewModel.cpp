@@ -5,6 +5,7 @@
 #include "Linking/LinkUtils.h"
 #include "Format/ByteFormat.h"
 #include "Format/NameText.h"
+#include "Format/TextOrder.h"
 #include "Platform/Background.h"
 #include "Platform/MountWatcher.h"
 #include "Platform/NotificationCenter.h"
@@ -68,7 +69,7 @@ QList<DriveInfo> listAttachedDrives()
 void sortByName(QList<DriveInfo>& drives)
 {
     std::stable_sort(drives.begin(), drives.end(),
-                     [](const DriveInfo& a, const DriveInfo& b) { return QString::compare(a.name, b.name) < 0; });
+                     [](const DriveInfo& a, const DriveInfo& b) { return TextOrder::lessThan(a.name, b.name); });
 }
 
 QList<LinkedFile> linkedFilesOn(const DriveInfo& drive, const QList<LinkedFile>& rows)

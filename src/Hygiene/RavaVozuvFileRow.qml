@@ -38,7 +38,10 @@ Item {
                 spacing: 4
                 Text {
                     objectName: "nameText"
-                    Layout.maximumWidth: Math.max(0, nameLine.width - (matchCount.visible ? matchCount.implicitWidth + nameLine.spacing : 0))
+                    // As wide as the name, narrower (elided) only where the
+                    // line is short of room; the count stays right after it.
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     textFormat: Text.PlainText
                     text: row.file.nameText
                     color: Theme.white

@@ -1,6 +1,7 @@
 #include "ImportantItems/ContentContext.h"
 
 #include "Format/Markup.h"
+#include "Format/TextOrder.h"
 #include "ImportantItems/PreviewRules.h"
 #include "ImportantItems/TextPreview.h"
 #include "Platform/RegularFile.h"
@@ -116,7 +117,7 @@ void searchInAllText(Snippets& s, const QString& text, const QStringList& list)
 
 void sortMatched(Snippets& s)
 {
-    std::stable_sort(s.sortedMatchedKeywords.begin(), s.sortedMatchedKeywords.end());
+    std::stable_sort(s.sortedMatchedKeywords.begin(), s.sortedMatchedKeywords.end(), TextOrder::lessThan);
 }
 
 QString chooseSelection(const Snippets& s, const QString& current)

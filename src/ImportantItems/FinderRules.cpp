@@ -1,6 +1,7 @@
 #include "ImportantItems/FinderRules.h"
 
 #include "Format/FileKinds.h"
+#include "Format/TextOrder.h"
 #include "Hygiene/RavaVozuvClassifier.h"
 #include "Platform/DebugLogger.h"
 #include "Platform/PrivateFiles.h"
@@ -368,7 +369,7 @@ GroupedIndices groupedIndices(const QList<ScatteredFile>& filtered, const QStrin
         out.groups << GroupedIndices::Group{keywords[i], std::move(bucket)};
     }
     std::stable_sort(out.groups.begin(), out.groups.end(),
-                     [](const GroupedIndices::Group& a, const GroupedIndices::Group& b) { return a.id < b.id; });
+                     [](const GroupedIndices::Group& a, const GroupedIndices::Group& b) { return TextOrder::lessThan(a.id, b.id); });
     const auto bySortIndex = [&](qsizetype a, qsizetype b) { return filtered[a].sortIndex < filtered[b].sortIndex; };
     if (!std::is_sorted(out.orphans.begin(), out.orphans.end(), bySortIndex))
         std::stable_sort(out.orphans.begin(), out.orphans.end(), bySortIndex);
@@ -412,7 +413,7 @@ QStringList displayedReasons(const ScatteredFile& file, const QString& searchCon
         }
     }
     if (!tags.isEmpty()) {
-        tags.sort();
+        std::sort(tags.begin(), tags.end(), TextOrder::lessThan);
         tags.removeDuplicates();
         return tags;
     }

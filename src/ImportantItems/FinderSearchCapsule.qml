@@ -35,6 +35,8 @@ Rectangle {
             color: Theme.white
             font: Theme.font(Theme.bodySize)
             padding: 0
+            // The style insets the text 4 more on the left; a plain field does not.
+            leftPadding: 0
             background: null
             selectByMouse: true
             text: capsule.vm.userQuery

@@ -2,6 +2,7 @@
 
 #include "Format/FileKinds.h"
 #include "Format/NameText.h"
+#include "Format/TextOrder.h"
 #include "Platform/Paths.h"
 #include "Platform/Thumbnails.h"
 
@@ -90,9 +91,7 @@ QStringList deduplicateTags(const QStringList& reasons)
         kept << tag;
         keptLower << lower;
     }
-    std::sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
-        return a.normalized(QString::NormalizationForm_C) < b.normalized(QString::NormalizationForm_C);
-    });
+    std::sort(kept.begin(), kept.end(), TextOrder::lessThan);
     return kept;
 }
 

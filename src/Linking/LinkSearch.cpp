@@ -1,5 +1,7 @@
 #include "Linking/LinkSearch.h"
 
+#include "Format/TextOrder.h"
+
 #include <QHash>
 #include <algorithm>
 
@@ -100,7 +102,7 @@ QList<LinkedFile> sort(QList<LinkedFile> rows, LinkSortOrder order,
     case LinkSortOrder::nameDesc: {
         const bool asc = order == LinkSortOrder::nameAsc;
         std::stable_sort(rows.begin(), rows.end(), [asc](const LinkedFile& a, const LinkedFile& b) {
-            const int c = canonical(a.fileName.toLower()).compare(canonical(b.fileName.toLower()));
+            const int c = TextOrder::compare(a.fileName.toLower(), b.fileName.toLower());
             return asc ? c < 0 : c > 0;
         });
         break;

@@ -2,6 +2,7 @@
 
 #include "Files/DataFiles.h"
 #include "Format/ByteFormat.h"
+#include "Format/TextOrder.h"
 #include "Files/SafeFile.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
@@ -47,9 +48,10 @@ QList<IgnoredItem> DuplicateIgnoreList::items() const
     QList<IgnoredItem> items;
     for (auto it = m_ignored.constBegin(); it != m_ignored.constEnd(); ++it)
         items << IgnoredItem{it.key(), it.value()};
-    // Plain character codes; equal names fall back on the digest, a fixed order.
+    // Plain text order; equal names fall back on the digest, a fixed order.
     std::sort(items.begin(), items.end(), [](const IgnoredItem& a, const IgnoredItem& b) {
-        return a.filename != b.filename ? a.filename < b.filename : a.hash < b.hash;
+        const int c = TextOrder::compare(a.filename, b.filename);
+        return c != 0 ? c < 0 : a.hash < b.hash;
     });
     return items;
 }

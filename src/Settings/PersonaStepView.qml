@@ -11,7 +11,8 @@ WizardStep {
     id: step
     objectName: "personaStep"
     spacing: 24
-    property int selectedPersona: 0
+    // None until the stored persona names one of the cards.
+    property int selectedPersona: -1
 
     Component.onCompleted: {
         const stored = WizardPreferences.storedDemoPersonaIndex()

@@ -141,7 +141,8 @@ Pane {
         width: 400
         height: 320
         onClosed: view.showUpdateCheck = false
-        background: Rectangle { radius: 12; color: Theme.alertBackground; border.color: Theme.menuBorder }
+        // A translucent dark material: the settings behind show through.
+        background: Rectangle { objectName: "updateCheckMaterial"; radius: 12; color: Theme.withAlpha(Theme.alertBackground, 0.78); border.color: Theme.menuBorder }
         sourceComponent: CheckForUpdatesView {}
     }
 }

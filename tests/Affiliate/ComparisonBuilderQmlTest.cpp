@@ -29,10 +29,25 @@ protected:
     {
         return within ? qobject_cast<QQuickItem*>(kvtest::findByName(within, name)) : nullptr;
     }
-    QQuickItem* valueButton(int rowIndex, const char* column, const char* choice)
+    QQuickItem* picker(int rowIndex, const char* column)
     {
         QQuickItem* r = row(rowIndex);
-        return r ? in(in(r, column), QStringLiteral("valueChoice_") + choice) : nullptr;
+        return r ? in(in(r, column), "valuePicker") : nullptr;
+    }
+    // Chooses entry `choice` (0 tick, 1 cross, 2 text) of a row's value
+    // picker as a click on the picker and then on the entry does.
+    void choose(int rowIndex, const char* column, int choice)
+    {
+        QQuickItem* p = picker(rowIndex, column);
+        ASSERT_TRUE(p) << column;
+        kvtest::press(p, column);
+        auto* menu = p->property("menu").value<QObject*>();
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, choice));
+        kvtest::press(entry, "entry");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
     }
     // Whether `item` lies wholly inside the row list, as the user sees it.
     bool insideList(QQuickItem* item)
@@ -54,16 +69,18 @@ TEST_F(ComparisonBuilderQml, CellsChangeAndTheTextRowFitsThePane)
     ASSERT_EQ(table->count(), 7);
     ASSERT_EQ(table->table().rows[5].feature, "New Feature");
     // The list makes the new row's cells when it next lays itself out.
-    ASSERT_TRUE(kvtest::waitUntil([&] { return valueButton(5, "kestrelvaultValue", "cross") != nullptr; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return picker(5, "kestrelvaultValue") != nullptr; }));
 
-    kvtest::press(valueButton(5, "competitorValue", "check"), "competitor's tick");
+    choose(5, "competitorValue", 0);
     EXPECT_EQ(table->table().rows[5].competitorValue, kv::RowValue::check());
     EXPECT_EQ(table->table().rows[5].kestrelvaultValue, kv::RowValue::check());
-    kvtest::press(valueButton(5, "kestrelvaultValue", "text"), "product's text");
+    choose(5, "kestrelvaultValue", 2);
     EXPECT_EQ(table->table().rows[5].kestrelvaultValue, kv::RowValue::textValue("Value"));
     EXPECT_EQ(table->table().rows[5].competitorValue, kv::RowValue::check());
-    kvtest::press(valueButton(5, "kestrelvaultValue", "cross"), "product's cross");
+    EXPECT_EQ(picker(5, "kestrelvaultValue")->property("displaySymbol").toString(), "text.bubble");
+    choose(5, "kestrelvaultValue", 1);
     EXPECT_EQ(table->table().rows[5].kestrelvaultValue, kv::RowValue::cross());
+    EXPECT_EQ(picker(5, "kestrelvaultValue")->property("displaySymbol").toString(), "xmark.circle.fill");
     EXPECT_TRUE(table->html().contains("<div class=\"check-cell highlight-col\"><div class=\"no\">"));
 
     // The price row, the last one, scrolled into view.
@@ -82,6 +99,48 @@ TEST_F(ComparisonBuilderQml, CellsChangeAndTheTextRowFitsThePane)
     EXPECT_TRUE(insideList(trash));
     kvtest::press(trash, "delete");
     EXPECT_EQ(table->count(), 6);
+}
+
+// Each value is one 40-point picker showing its symbol, both values of a
+// row stand on one line (text fields and all, in the narrowest pane), and
+// every row keeps 4 points of room above and below its controls.
+TEST_F(ComparisonBuilderQml, BothValuesStandOnOneLineInNarrowPickers)
+{
+    open();
+    // Both of the first row's values are texts.
+    choose(0, "kestrelvaultValue", 2);
+    choose(0, "competitorValue", 2);
+    for (const qreal width : {1400.0, 1000.0}) {
+        SCOPED_TRACE(width);
+        window.resize(int(width), 900);
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        kvtest::saveShot(window.grabWindow(), QStringLiteral("comparison_builder_rows_%1").arg(int(width)));
+        QQuickItem* first = row(0);
+        ASSERT_TRUE(first);
+        QQuickItem* ours = picker(0, "kestrelvaultValue");
+        QQuickItem* theirs = picker(0, "competitorValue");
+        ASSERT_TRUE(ours && theirs);
+        EXPECT_EQ(ours->width(), 40);
+        EXPECT_EQ(theirs->width(), 40);
+        EXPECT_EQ(ours->property("displaySymbol").toString(), "text.bubble");
+        const QRectF a = ours->mapRectToScene(QRectF(0, 0, ours->width(), ours->height()));
+        const QRectF b = theirs->mapRectToScene(QRectF(0, 0, theirs->width(), theirs->height()));
+        EXPECT_EQ(a.top(), b.top()) << "the competitor's value wrapped to a line of its own";
+        EXPECT_GT(b.left(), a.right());
+        for (const char* column : {"kestrelvaultValue", "competitorValue"}) {
+            QQuickItem* field = in(in(first, column), "valueText");
+            ASSERT_TRUE(field);
+            EXPECT_TRUE(insideList(field)) << column;
+        }
+        // Room above the top control and below the bottom one.
+        const QRectF cell = first->mapRectToScene(QRectF(0, 0, first->width(), first->height()));
+        QQuickItem* feature = in(first, "featureField");
+        QQuickItem* up = in(first, "moveUpButton");
+        const QRectF top = feature->mapRectToScene(QRectF(0, 0, feature->width(), feature->height()))
+                               .united(up->mapRectToScene(QRectF(0, 0, up->width(), up->height())));
+        EXPECT_GE(top.top() - cell.top(), 4);
+        EXPECT_GE(cell.bottom() - std::max(a.bottom(), b.bottom()), 4);
+    }
 }
 
 // Tab walks through every control of the builder, rows included (the list
@@ -109,20 +168,24 @@ TEST_F(ComparisonBuilderQml, EveryControlWorksByKeyboard)
         for (const char* name : {"featurePresetMenu", "featureField", "deleteRowButton"})
             EXPECT_TRUE(reached.contains(in(editor, name))) << "row " << r << " " << name;
         for (const char* column : {"kestrelvaultValue", "competitorValue"})
-            for (const char* choice : {"check", "cross", "text"})
-                EXPECT_TRUE(reached.contains(valueButton(r, column, choice)))
-                    << "row " << r << " " << column << " " << choice;
+            EXPECT_TRUE(reached.contains(picker(r, column))) << "row " << r << " " << column;
     }
 
-    // A lower row's competitor value, by Tab and Space: the row scrolls into view.
-    QQuickItem* textChoice = valueButton(4, "competitorValue", "text");
-    ASSERT_TRUE(textChoice);
-    for (int i = 0; i < 200 && window.activeFocusItem() != textChoice; ++i)
+    // A lower row's competitor value, by Tab, Space and the arrows: the row
+    // scrolls into view, the third entry is the text.
+    QQuickItem* competitor = picker(4, "competitorValue");
+    ASSERT_TRUE(competitor);
+    for (int i = 0; i < 200 && window.activeFocusItem() != competitor; ++i)
         QTest::keyClick(&window, Qt::Key_Tab);
-    ASSERT_EQ(window.activeFocusItem(), textChoice);
-    EXPECT_TRUE(insideList(textChoice));
+    ASSERT_EQ(window.activeFocusItem(), competitor);
+    EXPECT_TRUE(insideList(competitor));
     QTest::keyClick(&window, Qt::Key_Space);
-    EXPECT_EQ(table->table().rows[4].competitorValue, kv::RowValue::textValue("Value"));
+    auto* valueMenu = competitor->property("menu").value<QObject*>();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return valueMenu->property("opened").toBool(); }));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return table->table().rows[4].competitorValue == kv::RowValue::textValue("Value"); }));
 
     // "Add Preset Feature" by keyboard: the menu opens on Space, Return takes
     // the first entry.

@@ -239,8 +239,24 @@ TEST_F(ControlKeysTest, SettingsWindowControls)
     expectField(settings, "tableTitleField");
     expectField(settings, "competitorNameField");
     expectField(settings, "featureField");
-    expectStops(settings, {{"valueChoice_cross", Qt::Key_Return, "choice", 1, "kestrelvaultValue"},
-                           {"valueChoice_text", Qt::Key_Space, "choice", 2, "kestrelvaultValue"}});
+    // The first row's product value: Return opens its picker, the arrows
+    // and Return choose the cross, then Space and the arrows the text.
+    const struct {
+        Qt::Key key;
+        int downs;
+        int choice;
+    } choices[] = {{Qt::Key_Return, 2, 1}, {Qt::Key_Space, 3, 2}};
+    for (const auto& c : choices) {
+        QQuickItem* valuePicker = focusAsTab(settings, "valuePicker");
+        ASSERT_TRUE(valuePicker);
+        QTest::keyClick(settings, c.key);
+        ASSERT_TRUE(opened(valuePicker->property("menu").value<QObject*>()));
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(settings, Qt::Key_Down);
+        QTest::keyClick(settings, Qt::Key_Return);
+        EXPECT_TRUE(kvtest::waitUntil([&] { return find("kestrelvaultValue", settings)->property("choice").toInt() == c.choice; }))
+            << "choice " << c.choice;
+    }
     expectField(settings, "valueText");
     affiliate->setProperty("showComparisonBuilder", false);
 

@@ -112,6 +112,40 @@ TEST_F(CleanupWindowTest, ButtonsAndCheckBoxesAnswerTheKeyboard)
     QAccessible::setActive(false);
 }
 
+// "Filter by name..." is a plain field: no box of its own behind it, and its
+// text starts at the field's own left edge, with no inset.
+TEST_F(CleanupWindowTest, TheNameFilterIsAPlainField)
+{
+    home.writeFile(".cache/browser-data/blob", 300'000);
+    auto* service = openJunkScreen();
+    ASSERT_TRUE(service);
+    service->scanForCleanableItems();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isScanning() && service->itemCount() == 1; }, 10000));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (field = window->findChild<QQuickItem*>("filterField")) && field->isVisible(); }));
+    auto* bar = window->findChild<QQuickItem*>("filterBar");
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(kvtest::waitForStill(window->findChild<QQuickItem*>("screenLoader")));
+    const QImage shot = win->grabWindow();
+    kvtest::saveShot(shot, "cleanup-filter-field");
+    const qreal dpr = win->effectiveDevicePixelRatio();
+    const QRectF f = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    const QRectF b = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    auto at = [&](qreal x, qreal y) { return QColor(shot.pixel(QPoint(int(x * dpr), int(y * dpr)))); };
+    // Past the placeholder, inside the field: the bar's own colour, as above the field.
+    EXPECT_EQ(at(f.right() - 3, f.center().y()), at(f.right() - 3, b.top() + 2));
+    // The placeholder's first ink lies at the field's left edge.
+    int firstInk = -1;
+    for (int x = int((f.left() - 4) * dpr); x < int(f.right() * dpr) && firstInk < 0; ++x)
+        for (int y = int(f.top() * dpr); y < int(f.bottom() * dpr); ++y)
+            if (qGray(shot.pixel(x, y)) > 90) {
+                firstInk = x;
+                break;
+            }
+    ASSERT_GE(firstInk, 0) << "no placeholder drawn";
+    EXPECT_LE(std::abs(firstInk / dpr - f.left()), 1.5) << "text at " << firstInk / dpr << ", field at " << f.left();
+}
+
 // A move-and-link sheet opened after a successful move starts afresh: no
 // success line before anything moved, and the first move's completion
 // removes its own item.

@@ -194,4 +194,75 @@ TEST_F(HygieneScreen, ScatteredRowShowsALineBreakInANameAsAMark)
     EXPECT_EQ(rows.first().toMap().value("path").toString(), f.path);
 }
 
+// The first line draws the name as wide as it is, its match count 4 points
+// after it; a name too long for the row is cut short in the middle and the
+// count still follows it. Widths and ink are read off the drawn row.
+TEST_F(HygieneScreen, ScatteredRowDrawsTheNameBeforeItsMatchCount)
+{
+    const struct {
+        QString name;
+        int rowWidth;
+        bool elided;
+    } cases[] = {
+        {"Quarterly Report.pdf", 900, false},
+        {QString("Quarterly Report ").repeated(12) + ".pdf", 700, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        kv::ScatteredFile f;
+        f.path = home.writeFile("Documents/" + c.name, 1000);
+        f.name = c.name;
+        f.matchCount = 12;
+        f.category = RavaVozuvCategory::documents;
+        svc.setFoundFiles({{RavaVozuvCategory::documents, {f}}});
+        const QVariantList rows = svc.fileRows(kv::rawValue(RavaVozuvCategory::documents));
+        ASSERT_EQ(rows.size(), 1);
+
+        QQmlComponent comp(&engine);
+        comp.setData("import QtQuick\nimport Kestrelvault\nRavaVozuvFileRow {}\n", QUrl());
+        auto* row = qobject_cast<QQuickItem*>(comp.createWithInitialProperties({{"file", rows.first()}}));
+        ASSERT_TRUE(row) << comp.errorString().toStdString();
+        row->setParentItem(window.contentItem());
+        row->setParent(&window);
+        row->setWidth(c.rowWidth);
+        window.setColor(QColor(30, 30, 30));
+        window.resize(c.rowWidth, 60);
+        window.show();
+        ASSERT_TRUE(kvtest::waitForFrame(&window));
+        auto* name = findItem(row, "nameText");
+        auto* count = findItem(row, "matchCount");
+        ASSERT_TRUE(name && count);
+        ASSERT_TRUE(count->isVisible());
+        EXPECT_EQ(count->property("text").toString(), "(12)");
+        const qreal implicit = name->implicitWidth();
+        if (c.elided) {
+            EXPECT_GT(name->width(), 200);
+            EXPECT_LT(name->width(), implicit);
+            EXPECT_TRUE(name->property("truncated").toBool());
+        } else {
+            EXPECT_NEAR(name->width(), implicit, 1);
+        }
+        const QRectF nameRect = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
+        const QRectF countRect = count->mapRectToScene(QRectF(0, 0, count->width(), count->height()));
+        EXPECT_NEAR(countRect.left() - nameRect.right(), 4, 0.5);
+
+        // Ink where the name stands: light pixels across most of its width.
+        const QImage shot = window.grabWindow();
+        kvtest::saveShot(shot, c.elided ? "scattered_row_long_name" : "scattered_row_name");
+        const qreal dpr = window.effectiveDevicePixelRatio();
+        int firstInk = -1, lastInk = -1;
+        for (int x = int(nameRect.left() * dpr); x < int(nameRect.right() * dpr); ++x)
+            for (int y = int(nameRect.top() * dpr); y < int(nameRect.bottom() * dpr); ++y)
+                if (qGray(shot.pixel(x, y)) > 160) {
+                    if (firstInk < 0)
+                        firstInk = x;
+                    lastInk = x;
+                    break;
+                }
+        ASSERT_GE(firstInk, 0) << "nothing drawn where the name stands";
+        EXPECT_GT(lastInk - firstInk, 0.8 * name->width() * dpr);
+        delete row;
+    }
+}
+
 } // namespace

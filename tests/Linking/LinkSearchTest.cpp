@@ -74,6 +74,12 @@ TEST(LinkSearchSort, NamesCompareByTextNotNumbersAndEqualNamesKeepRegistryOrder)
               (QStringList{"Alpha.mov", "alpha.mov", "file10", "file2"}));
     EXPECT_EQ(names(kv::LinkSearch::sort(rows, LinkSortOrder::nameDesc, any)),
               (QStringList{"file2", "file10", "Alpha.mov", "alpha.mov"}));
+    // By scalar value: U+FF01 before U+1F600, though UTF-16 puts the emoji's
+    // first unit (U+D83D) lower.
+    const QList<kv::LinkedFile> wide = {row(QStringLiteral("😀.txt"), "/a", "/d"),
+                                        row(QStringLiteral("！.txt"), "/b", "/d")};
+    EXPECT_EQ(names(kv::LinkSearch::sort(wide, LinkSortOrder::nameAsc, any)),
+              (QStringList{QStringLiteral("！.txt"), QStringLiteral("😀.txt")}));
     // With every row healthy the status order is newest first.
     EXPECT_EQ(names(kv::LinkSearch::sort(fixture(), LinkSortOrder::status, any)),
               names(kv::LinkSearch::sort(fixture(), LinkSortOrder::dateDesc, any)));

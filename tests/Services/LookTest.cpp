@@ -159,12 +159,41 @@ TEST(SymbolIcons, ComposedSymbolsAreDrawnWhole)
     EXPECT_LT(coverage(draw("checkmark.shield.fill")), coverage(draw("shield.fill")) - 20);
     EXPECT_GT(coverage(draw("plus.circle.fill")), coverage(draw("plus")) + 100);
     EXPECT_GT(coverage(draw("questionmark.folder")), coverage(draw("folder")) + 10);
-    // A filled form covers far more than its outline.
-    const std::pair<const char*, const char*> filled[] = {{"doc.fill", "doc"}, {"trash.fill", "trash"}, {"leaf.fill", "leaf"}};
-    for (const auto& [solid, outline] : filled)
-        EXPECT_GT(coverage(draw(solid)), 1.4 * coverage(draw(outline))) << solid << " / " << outline;
+    // A filled form covers more than its outline: far more for a plain
+    // shape, less so for a thin one or one with holes (a hammer, a film strip).
+    const struct {
+        const char* solid;
+        const char* outline;
+        double ratio;
+    } filled[] = {
+        {"doc.fill", "doc", 1.4},       {"trash.fill", "trash", 1.4},
+        {"leaf.fill", "leaf", 1.4},     {"externaldrive.fill", "externaldrive", 1.4},
+        {"square.fill", "square", 1.2}, {"hammer.fill", "hammer", 1.05},
+        {"film.fill", "film", 1.05},
+    };
+    for (const auto& f : filled)
+        EXPECT_GT(coverage(draw(f.solid)), f.ratio * coverage(draw(f.outline))) << f.solid << " / " << f.outline;
     // The verification seal is a many-pointed badge, not the plain check disc.
     EXPECT_NE(draw("checkmark.seal.fill"), draw("checkmark.circle.fill"));
+}
+
+// Names for different things never share a picture: a photo is not the
+// camera, a diagonal arrow not the upward one, a ringed warning not the
+// triangle, a wide rectangle not the square, an archive box not a parcel.
+TEST(SymbolIcons, DifferentThingsDrawDifferentPictures)
+{
+    if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
+        GTEST_SKIP() << "icon theme not installed";
+    const std::pair<const char*, const char*> pairs[] = {
+        {"photo.fill", "camera.fill"},
+        {"arrow.up.right", "arrow.up"},
+        {"exclamationmark.circle.fill", "exclamationmark.triangle.fill"},
+        {"rectangle.fill", "square.fill"},
+        {"archivebox", "shippingbox"},
+    };
+    for (const auto& [a, b] : pairs)
+        EXPECT_NE(kv::SymbolIcons::render(a, Qt::white, 32), kv::SymbolIcons::render(b, Qt::white, 32))
+            << a << " draws as " << b;
 }
 
 // A symbol with a badge ("externaldrive.fill.badge.plus") is not drawn as

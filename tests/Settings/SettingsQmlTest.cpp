@@ -273,6 +273,12 @@ TEST_F(SettingsScreens, EveryTabReadsWhole)
     const QImage shot = quickWindow()->grabWindow();
     kvtest::saveShot(shot, "settings-update-check");
     EXPECT_EQ(kvtest::unreadableTexts(qvariant_cast<QQuickItem*>(sheet->property("contentItem")), shot), QStringList());
+    // A translucent material, not the opaque alert gray: below the sheet's
+    // top edge the settings behind show through.
+    auto* material = qvariant_cast<QQuickItem*>(sheet->property("background"));
+    ASSERT_TRUE(material);
+    const QPointF inside = material->mapToScene(QPointF(material->width() / 2, 6)) * quickWindow()->effectiveDevicePixelRatio();
+    EXPECT_NE(QColor(shot.pixel(inside.toPoint())), QColor(0x2C, 0x2C, 0x2E));
     kv::CheckForUpdatesModel::setFetcher({});
 }
 
@@ -312,6 +318,29 @@ TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
         // The link-target card scrolls its contents on a window this short:
         // what it holds below its edge is looked at where it is in view.
         EXPECT_EQ(kvtest::unreadableTexts(item, shot, {}, 4.5, s == 4), QStringList()) << "step " << s;
+        window.reset();
+    }
+}
+
+// The persona step marks the stored persona's card, and none where the
+// stored text names no persona of ours.
+TEST_F(SettingsScreens, ThePersonaStepPreselectsOnlyAStoredPersona)
+{
+    const struct {
+        const char* stored;
+        int selected;
+    } cases[] = {{"Photographer", 2}, {"Photographer (old)", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        UserDefaults::standard().setValue("wizardCurrentStep", 1);
+        UserDefaults::standard().setValue("demoPersonaRaw", QString::fromUtf8(c.stored));
+        load(false);
+        QObject* persona = stepView();
+        ASSERT_EQ(persona->objectName(), "personaStep");
+        EXPECT_EQ(persona->property("selectedPersona").toInt(), c.selected);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(find(QStringLiteral("personaCard_%1").arg(i), persona)->property("checked").toBool(), i == c.selected)
+                << "card " << i;
         window.reset();
     }
 }
