@@ -7,6 +7,10 @@
 #include "Platform/SystemSound.h"
 
 #include <QDateTime>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace kv {
 
@@ -432,6 +436,24 @@ void ScreenshotEditorModel::stepFontSize(bool up)
 bool ScreenshotEditorModel::copy() { return m_kit.exporter().copyToClipboard(); }
 
 QString ScreenshotEditorModel::save() { return m_showLegend ? exportSmartAsset() : m_kit.exporter().saveToDesktop(); }
+
+void ScreenshotEditorModel::spaceLines(QQuickTextDocument* document, double extra)
+{
+    QTextDocument* doc = document ? document->textDocument() : nullptr;
+    if (!doc)
+        return;
+    // Only blocks without the spacing are touched, so a text that has it
+    // already is left as it is (no change, no new signal).
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        if (f.lineHeightType() == QTextBlockFormat::LineDistanceHeight && qFuzzyCompare(f.lineHeight(), extra))
+            continue;
+        QTextCursor c(b);
+        QTextBlockFormat spaced;
+        spaced.setLineHeight(extra, QTextBlockFormat::LineDistanceHeight);
+        c.mergeBlockFormat(spaced);
+    }
+}
 
 void ScreenshotEditorModel::updateLegendContext()
 {

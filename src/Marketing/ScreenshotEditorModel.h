@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <optional>
 
+class QQuickTextDocument;
+
 namespace kv {
 
 // Where the canvas shows the image: one fit scale and the image's origin in
@@ -119,6 +121,10 @@ public:
     // Copy and Save of the top bar.
     Q_INVOKABLE bool copy();
     Q_INVOKABLE QString save();
+
+    // Puts `extra` points between the lines of a legend field's text (the
+    // body's five); blocks typed or set later get them as they come.
+    Q_INVOKABLE static void spaceLines(QQuickTextDocument* document, double extra);
 
     // Refills the legend texts from the kit's screen and content type.
     Q_INVOKABLE void updateLegendContext();

@@ -3,6 +3,7 @@
 #include "support/QmlTestSupport.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
@@ -95,6 +96,107 @@ TEST_F(EditorQml, TheLegendHeadlineBreaksBetweenWords)
         EXPECT_LE(field->property("contentWidth").toReal(), inner + 0.5) << headline.toStdString();
     }
     kvtest::saveShot(window.grabWindow(), "legend-headline");
+}
+
+// The rows of `grab` (device pixels) inside `box` (scene points) that hold
+// ink unlike the box's first pixel: the top of each run of such rows, in
+// scene points.
+QList<qreal> inkRowTops(const QImage& grab, const QRectF& box, qreal dpr)
+{
+    const QRect r = QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect().intersected(grab.rect());
+    const QColor bare = grab.pixelColor(r.topLeft());
+    QList<qreal> tops;
+    bool inRun = false;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        bool ink = false;
+        for (int x = r.left(); x <= r.right() && !ink; ++x) {
+            const QColor c = grab.pixelColor(x, y);
+            ink = std::abs(c.red() - bare.red()) + std::abs(c.green() - bare.green()) + std::abs(c.blue() - bare.blue()) > 60;
+        }
+        if (ink && !inRun)
+            tops << y / dpr;
+        inRun = ink;
+    }
+    return tops;
+}
+
+// The first column of `grab` inside `box` that holds ink, in scene points.
+qreal inkLeft(const QImage& grab, const QRectF& box, qreal dpr)
+{
+    const QRect r = QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect().intersected(grab.rect());
+    const QColor bare = grab.pixelColor(r.topLeft());
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const QColor c = grab.pixelColor(x, y);
+            if (std::abs(c.red() - bare.red()) + std::abs(c.green() - bare.green()) + std::abs(c.blue() - bare.blue()) > 60)
+                return x / dpr;
+        }
+    return -1;
+}
+
+// The live legend in a 1366 × 768 window, at each position: the panel holds
+// its texts apart and in sight (the footer's address above the tool bar),
+// the fields start at the panel's 28-point margin as the address does, and
+// the body's lines are five points further apart than the font's own.
+TEST_F(EditorQml, TheLiveLegendHoldsItsTextsApartAndInSight)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    kit.setSelectedScreenTypeRaw("Dashboard");
+    kit.setSelectedContentTypeRaw("Technical Specs");
+    ScreenshotEditorModel* model = openEditor(Qt::gray);
+    ASSERT_TRUE(model);
+    window.resize(1346, 748);
+    window.contentItem()->childItems().first()->setSize(QSizeF(1346, 748));
+    model->setShowLegend(true);
+    for (const char* side : {"left", "right", "bottom"}) {
+        SCOPED_TRACE(side);
+        model->setLegendSideName(side);
+        QQuickItem* canvasArea = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (canvasArea = qobject_cast<QQuickItem*>(find("smartLegendContainer"))) != nullptr; }));
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        const QImage grab = window.grabWindow();
+        kvtest::saveShot(grab, QStringLiteral("live-legend-%1").arg(side));
+        const qreal dpr = window.devicePixelRatio();
+        const QRectF area = canvasArea->mapRectToScene(QRectF(0, 0, canvasArea->width(), canvasArea->height()));
+        // What is seen of each text: the fields as far as their scroller shows them.
+        auto* scroller = qobject_cast<QQuickItem*>(find("legendFieldsView"));
+        ASSERT_TRUE(scroller);
+        const QRectF seen = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        QList<std::pair<QString, QRectF>> boxes;
+        for (const char* name : {"legendEyebrow", "legendHeadline", "legendBody", "legendAddress"}) {
+            auto* item = qobject_cast<QQuickItem*>(find(name));
+            ASSERT_TRUE(item) << name;
+            QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (scroller->isAncestorOf(item))
+                box = box.intersected(seen);
+            boxes.append({name, box});
+        }
+        for (int i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(area.contains(boxes[i].second)) << boxes[i].first.toStdString() << " runs out of the legend";
+            for (int j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].second.intersects(boxes[j].second))
+                    << boxes[i].first.toStdString() << " over " << boxes[j].first.toStdString();
+        }
+        // Drawn where they stand: each text's ink starts at the panel's
+        // margin, 28 points in.
+        auto* panelItem = qobject_cast<QQuickItem*>(find("legendAddress"))->parentItem();
+        const qreal margin = panelItem->mapToScene(QPointF(28, 0)).x();
+        for (const auto& [name, box] : boxes)
+            EXPECT_NEAR(inkLeft(grab, box, dpr), margin, 3) << name.toStdString();
+    }
+    // The body's pitch: the font's line spacing and five points.
+    model->setBody("ALPHA\nBRAVO\nCHARLIE\nDELTA");
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    auto* body = qobject_cast<QQuickItem*>(find("legendBody"));
+    const QImage grab = window.grabWindow();
+    const QList<qreal> tops = inkRowTops(grab, body->mapRectToScene(QRectF(0, 0, body->width(), body->height())),
+                                         window.devicePixelRatio());
+    ASSERT_EQ(tops.size(), 4);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(15);
+    font.setWeight(QFont::Medium);
+    const qreal pitch = (tops.last() - tops.first()) / 3;
+    EXPECT_NEAR(pitch, QFontMetricsF(font).lineSpacing() + 5, 1);
 }
 
 // While an arrow is dragged out, its live preview carries the drawn arrow's
