@@ -1,7 +1,9 @@
 #include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/RedactionArea.h"
 #include "Marketing/ScreenshotEditorModel.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QFile>
@@ -66,6 +68,126 @@ TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(kit.isEditorOpen());
     EXPECT_FALSE(kit.edit().hasImage());
+}
+
+// The picture by keys alone: a named Tab stop with its ring, where a box
+// moved and sized by the arrows becomes a black box, a blur or a text on
+// Return; Tab walks the shapes, the arrows move the chosen one and Delete
+// removes it.
+TEST_F(EditorQml, ThePictureIsDrawnOnByKeysAlone)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    ScreenshotEditorModel* model = openEditor(Qt::white);
+    ASSERT_TRUE(model);
+    window.requestActivate();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return window.isActive(); }));
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = {}, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&window, k, m);
+        kvtest::drainEvents();
+    };
+    const auto chooseTool = [&](const QString& tool) {
+        ASSERT_TRUE(kvtest::tabTo(&window, "tool_" + tool)) << tool.toStdString();
+        key(Qt::Key_Space);
+        ASSERT_EQ(model->selectedTool(), tool);
+    };
+    QQuickItem* picture = nullptr;
+    const auto toPicture = [&] {
+        picture = kvtest::tabTo(&window, "editorPicture");
+        ASSERT_TRUE(picture);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(toPicture());
+    QAccessible::setActive(true);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::Canvas);
+    EXPECT_EQ(a->text(QAccessible::Name), "Screenshot");
+    EXPECT_TRUE(a->text(QAccessible::Description).contains("Return draws Arrow")) << a->text(QAccessible::Description).toStdString();
+    QAccessible::setActive(false);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    EXPECT_TRUE(kvtest::focusRingShown(picture));
+    EXPECT_TRUE(find("keyBox")->property("visible").toBool());
+
+    // A black box: the box moved three steps right, its far corner two down.
+    ASSERT_NO_FATAL_FAILURE(chooseTool("Black Box"));
+    ASSERT_NO_FATAL_FAILURE(toPicture());
+    key(Qt::Key_Right, {}, 3);
+    key(Qt::Key_Down, Qt::ShiftModifier, 2);
+    key(Qt::Key_Return);
+    ASSERT_EQ(kit.edit().redactionCount(), 1);
+    const RedactionArea box = kit.edit().redactions()[0];
+    EXPECT_EQ(box.type, RedactionType::blackBox);
+    EXPECT_NEAR(box.rect.x(), 330, 0.01);
+    EXPECT_NEAR(box.rect.y(), 187.5, 0.01);
+    EXPECT_NEAR(box.rect.width(), 200, 0.01);
+    EXPECT_NEAR(box.rect.height(), 145, 0.01);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    {
+        auto* image = qobject_cast<QQuickItem*>(find("editorImage"));
+        const qreal s = image->width() / 800;
+        const QPointF inside = image->mapToScene(QPointF(430 * s, 260 * s)) * window.devicePixelRatio();
+        EXPECT_EQ(QColor(window.grabWindow().pixel(inside.toPoint())), QColor(Qt::black)) << "the black box is drawn";
+    }
+
+    // A blur (the other redaction), the box moved down out of the first.
+    ASSERT_NO_FATAL_FAILURE(chooseTool("Blur"));
+    ASSERT_NO_FATAL_FAILURE(toPicture());
+    key(Qt::Key_Down, {}, 16);
+    key(Qt::Key_Enter);
+    ASSERT_EQ(kit.edit().redactionCount(), 2);
+    EXPECT_EQ(kit.edit().redactions()[1].type, RedactionType::blur);
+
+    // A text: Return opens the box's field, typing and Return make the
+    // area, and the keys come back to the picture.
+    ASSERT_NO_FATAL_FAILURE(chooseTool("Text"));
+    ASSERT_NO_FATAL_FAILURE(toPicture());
+    key(Qt::Key_Up, {}, 16);
+    key(Qt::Key_Return);
+    auto* field = qobject_cast<QQuickItem*>(find("editorTextField"));
+    ASSERT_TRUE(field && field->hasActiveFocus());
+    QTest::keyClick(&window, 'H');
+    QTest::keyClick(&window, 'i');
+    key(Qt::Key_Return);
+    ASSERT_EQ(kit.edit().redactionCount(), 3);
+    EXPECT_EQ(kit.edit().redactions()[2].text.value_or(""), "Hi");
+    EXPECT_TRUE(picture->hasActiveFocus());
+
+    // Tab walks the shapes in order, then leaves the picture.
+    const auto ids = [&] {
+        QStringList out;
+        for (const RedactionArea& r : kit.edit().redactions())
+            out << r.id.toString(QUuid::WithoutBraces);
+        return out;
+    }();
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(picture->hasActiveFocus());
+        EXPECT_EQ(model->selectedRedactionId(), ids[i]);
+    }
+    EXPECT_FALSE(find("keyBox")->property("visible").toBool()) << "a chosen shape is moved, not the box";
+    // The chosen blur moves two steps left; Delete removes it.
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(model->selectedRedactionId(), ids[1]);
+    const QRectF before = kit.edit().redactions()[1].rect;
+    key(Qt::Key_Left, {}, 2);
+    EXPECT_EQ(kit.edit().redactions()[1].rect, before.translated(-20, 0));
+    EXPECT_EQ(kit.edit().redactions()[1].id.toString(QUuid::WithoutBraces), ids[1]) << "moved in its place";
+    key(Qt::Key_Delete);
+    ASSERT_EQ(kit.edit().redactionCount(), 2);
+    EXPECT_EQ(kit.edit().redactions()[1].id.toString(QUuid::WithoutBraces), ids[2]);
+    EXPECT_TRUE(picture->hasActiveFocus());
+    // Escape lets go of a chosen shape and leaves the editor open.
+    key(Qt::Key_Tab);
+    ASSERT_FALSE(model->selectedRedactionId().isEmpty());
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(model->selectedRedactionId().isEmpty());
+    EXPECT_TRUE(kit.isEditorOpen());
+    kvtest::saveShot(window.grabWindow(), "editor-by-keys");
+    // Past the last shape, Tab goes on to the next control.
+    key(Qt::Key_Tab, {}, 3);
+    EXPECT_FALSE(picture->hasActiveFocus());
+    EXPECT_TRUE(model->selectedRedactionId().isEmpty());
 }
 
 // The legend's headline breaks between words: a word wider than the panel
