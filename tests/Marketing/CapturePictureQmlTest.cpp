@@ -179,7 +179,8 @@ TEST_F(CapturePicture, TheCaptureButtonCoversNoControl)
 {
     home.writeFile("Documents/passport notes.txt", QByteArray("passport number and renewal date"));
     open();
-    win->resize(1366, 768);
+    // 1366 × 768, or 1920 × 1080 at 150 % when run so.
+    win->resize(win->devicePixelRatio() > 1.25 ? QSize(1280, 720) : QSize(1366, 768));
     PrivacyScreenshotKit::shared().setEnabled(true);
     auto* button = find<QQuickItem>("inAppCaptureButton");
     ASSERT_TRUE(button);

@@ -256,7 +256,7 @@ qreal inkLeft(const QImage& grab, const QRectF& box, qreal dpr)
     return -1;
 }
 
-// The live legend in a 1366 × 768 window, at each position: the panel holds
+// The live legend at each position: the panel holds
 // its texts apart and in sight (the footer's address above the tool bar),
 // the fields start at the panel's 28-point margin as the address does, and
 // the body's lines are five points further apart than the font's own.
@@ -267,17 +267,19 @@ TEST_F(EditorQml, TheLiveLegendHoldsItsTextsApartAndInSight)
     kit.setSelectedContentTypeRaw("Technical Specs");
     ScreenshotEditorModel* model = openEditor(Qt::gray);
     ASSERT_TRUE(model);
-    window.resize(1346, 748);
-    window.contentItem()->childItems().first()->setSize(QSizeF(1346, 748));
     model->setShowLegend(true);
+    // The editor in a 1366 × 768 window, and in 1920 × 1080 at 150 %.
+    for (const QSize size : {QSize(1346, 748), QSize(1260, 700)})
     for (const char* side : {"left", "right", "bottom"}) {
         SCOPED_TRACE(side);
+        window.resize(size);
+        window.contentItem()->childItems().first()->setSize(size);
         model->setLegendSideName(side);
         QQuickItem* canvasArea = nullptr;
         ASSERT_TRUE(kvtest::waitUntil([&] { return (canvasArea = qobject_cast<QQuickItem*>(find("smartLegendContainer"))) != nullptr; }));
         ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
         const QImage grab = window.grabWindow();
-        kvtest::saveShot(grab, QStringLiteral("live-legend-%1").arg(side));
+        kvtest::saveShot(grab, QStringLiteral("live-legend-%1-%2x%3@%4").arg(side).arg(size.width()).arg(size.height()).arg(window.devicePixelRatio()));
         const qreal dpr = window.devicePixelRatio();
         const QRectF area = canvasArea->mapRectToScene(QRectF(0, 0, canvasArea->width(), canvasArea->height()));
         // What is seen of each text: the fields as far as their scroller shows them.
