@@ -177,6 +177,12 @@ QStringList controlsUnder(QQuickItem* button, QQuickItem* root)
 // its corner.
 TEST_F(CapturePicture, TheCaptureButtonCoversNoControl)
 {
+    // 1920 × 1080 at 150 % runs in a process of its own, the same way.
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        rerunInChild({{"QT_SCALE_FACTOR", "1.5"}});
+        if (HasFailure())
+            return;
+    }
     home.writeFile("Documents/passport notes.txt", QByteArray("passport number and renewal date"));
     open();
     // 1366 × 768, or 1920 × 1080 at 150 % when run so.
