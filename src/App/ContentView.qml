@@ -275,12 +275,16 @@ Item {
     // The privacy screenshot kit's capture button, while the kit is on and
     // neither captures, edits nor gives way to the swipe review.
     InAppCaptureButton {
+        id: captureButton
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
         visible: PrivacyScreenshotKit.isEnabled && !PrivacyScreenshotKit.capture.isCapturing
                  && !PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
     }
+    // The screens' foot rows keep their controls clear of it (12 points apart).
+    Binding { target: CornerRoom; property: "width"; value: captureButton.visible ? captureButton.width + 20 + 12 : 0 }
+    Binding { target: CornerRoom; property: "height"; value: captureButton.visible ? captureButton.height + 20 + 12 : 0 }
 
     // Screenshot editor over every screen; the swipe review shows it in a
     // sheet of its own.

@@ -338,7 +338,8 @@ Item {
                         id: selectionBar
                         anchors.fill: parent
                         anchors.margins: 16
-                        anchors.rightMargin: 16 + 60
+                        // Clean stays clear of a camera button in the corner.
+                        anchors.rightMargin: Math.max(16, CornerRoom.width)
                         vm: vm
                         cleanupService: view.cleanupService
                         // The confirmation opens once the selection has been measured again.

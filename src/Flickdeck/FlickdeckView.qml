@@ -281,6 +281,8 @@ Rectangle {
         anchors.margins: 12
         z: 300
         visible: view.screenshotKit !== null && view.screenshotService !== null
+        // Never in a picture taken of the window: it steps aside while one is taken.
+        opacity: view.screenshotService !== null && view.screenshotService.isGrabbing ? 0 : 1
         symbol: "camera.viewfinder"
         size: 16
         // The symbol with 8 points around it, on a dark disc.

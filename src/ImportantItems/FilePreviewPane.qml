@@ -337,7 +337,8 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
-                Layout.rightMargin: 16
+                // The file manager button stays clear of a camera button in the corner.
+                Layout.rightMargin: Math.max(16, CornerRoom.width)
                 Layout.bottomMargin: 16
                 spacing: 12
                 AppButton {

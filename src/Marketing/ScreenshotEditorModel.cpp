@@ -7,6 +7,10 @@
 #include "Platform/SystemSound.h"
 
 #include <QDateTime>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace kv {
 
@@ -412,6 +416,142 @@ QString ScreenshotEditorModel::topAreaId() const
 
 void ScreenshotEditorModel::endMove() { m_lastTranslation = QSizeF(); }
 
+void ScreenshotEditorModel::startKeyBox()
+{
+    if (m_keyStart)
+        return;
+    const PrivacyKitEdit& edit = m_kit.edit();
+    const QSizeF image(edit.imageWidth(), edit.imageHeight());
+    m_keyStart = QPointF(image.width() * 3 / 8, image.height() * 3 / 8);
+    m_keyEnd = QPointF(image.width() * 5 / 8, image.height() * 5 / 8);
+    emit keyBoxChanged();
+}
+
+void ScreenshotEditorModel::moveKeyBox(double dx, double dy, bool farCornerOnly)
+{
+    startKeyBox();
+    const PrivacyKitEdit& edit = m_kit.edit();
+    const CanvasInsets in = edit.canvasInsets();
+    const QRectF canvas(-in.leading, -in.top, edit.imageWidth() + in.leading + in.trailing,
+                        edit.imageHeight() + in.top + in.bottom);
+    const auto clamp = [&](QPointF p) {
+        return QPointF(std::clamp(p.x(), canvas.left(), canvas.right()), std::clamp(p.y(), canvas.top(), canvas.bottom()));
+    };
+    if (farCornerOnly) {
+        m_keyEnd = clamp(*m_keyEnd + QPointF(dx, dy));
+    } else {
+        // The whole box moves as one, stopping at the canvas's edge.
+        const QRectF box = QRectF(*m_keyStart, *m_keyEnd).normalized();
+        const double mx = std::clamp(dx, canvas.left() - box.left(), canvas.right() - box.right());
+        const double my = std::clamp(dy, canvas.top() - box.top(), canvas.bottom() - box.bottom());
+        *m_keyStart += QPointF(mx, my);
+        *m_keyEnd += QPointF(mx, my);
+    }
+    emit keyBoxChanged();
+}
+
+void ScreenshotEditorModel::placeKeyBox(double s, double ox, double oy)
+{
+    startKeyBox();
+    if (s <= 0)
+        s = 1;
+    const QPointF o(ox, oy);
+    const QPointF start = o + *m_keyStart * s;
+    const QPointF end = o + *m_keyEnd * s;
+    clearDrag();
+    m_stroke.clear();
+    dragChanged(start, end);
+    dragEnded(s, ox, oy);
+}
+
+void ScreenshotEditorModel::selectArea(const RedactionArea& a)
+{
+    m_selected = a.id;
+    if (a.customColor)
+        m_kit.setSelectedColor(a.customColor->isValid() ? *a.customColor : editorRed());
+    if (a.fontSize)
+        m_kit.setSelectedFontSize(*a.fontSize);
+    if (a.fontName)
+        m_kit.setSelectedFontName(*a.fontName);
+    m_textBackground = a.textBackgroundColor.has_value();
+    emit stateChanged();
+}
+
+bool ScreenshotEditorModel::selectNextArea(bool forward)
+{
+    const auto& list = m_kit.edit().redactions();
+    qsizetype at = -1;
+    if (m_selected)
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list[i].id == *m_selected)
+                at = i;
+    const qsizetype next = at < 0 ? (forward ? 0 : list.size() - 1) : at + (forward ? 1 : -1);
+    if (next < 0 || next >= list.size()) {
+        clearSelection();
+        return false;
+    }
+    const RedactionArea a = list[next];
+    selectArea(a);
+    return true;
+}
+
+void ScreenshotEditorModel::moveSelectedArea(double dx, double dy)
+{
+    if (!m_selected)
+        return;
+    QList<RedactionArea> list = m_kit.edit().redactions();
+    for (RedactionArea& a : list)
+        if (a.id == *m_selected) {
+            a.offset(dx, dy);
+            m_kit.edit().setRedactions(list);
+            return;
+        }
+}
+
+bool ScreenshotEditorModel::deleteSelectedArea()
+{
+    if (!m_selected || !m_kit.edit().find(*m_selected))
+        return false;
+    m_kit.edit().deleteRedaction(m_selected->toString());
+    m_selected.reset();
+    emit stateChanged();
+    return true;
+}
+
+bool ScreenshotEditorModel::editSelectedText(double s, double ox, double oy)
+{
+    const RedactionArea* a = m_selected ? m_kit.edit().find(*m_selected) : nullptr;
+    if (!a || a->type != RedactionType::text)
+        return false;
+    const RedactionType keep = m_tool;
+    m_tool = RedactionType::text;
+    tapArea(a->id.toString(QUuid::WithoutBraces), s, ox, oy);
+    if (!m_showTextInput)
+        m_tool = keep;
+    return m_showTextInput;
+}
+
+void ScreenshotEditorModel::clearSelection()
+{
+    if (!m_selected)
+        return;
+    m_selected.reset();
+    emit stateChanged();
+}
+
+QString ScreenshotEditorModel::selectedAreaDescription() const
+{
+    const auto& list = m_kit.edit().redactions();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (m_selected && list[i].id == *m_selected) {
+            QString what = rawValue(list[i].type);
+            if (list[i].type == RedactionType::text && list[i].text && !list[i].text->isEmpty())
+                what += QStringLiteral(" \u201c%1\u201d").arg(*list[i].text);
+            return QStringLiteral("%1, %2 of %3").arg(what).arg(i + 1).arg(list.size());
+        }
+    return {};
+}
+
 void ScreenshotEditorModel::pickColor(const QColor& color)
 {
     m_kit.setSelectedColor(color);
@@ -432,6 +572,24 @@ void ScreenshotEditorModel::stepFontSize(bool up)
 bool ScreenshotEditorModel::copy() { return m_kit.exporter().copyToClipboard(); }
 
 QString ScreenshotEditorModel::save() { return m_showLegend ? exportSmartAsset() : m_kit.exporter().saveToDesktop(); }
+
+void ScreenshotEditorModel::spaceLines(QQuickTextDocument* document, double extra)
+{
+    QTextDocument* doc = document ? document->textDocument() : nullptr;
+    if (!doc)
+        return;
+    // Only blocks without the spacing are touched, so a text that has it
+    // already is left as it is (no change, no new signal).
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        if (f.lineHeightType() == QTextBlockFormat::LineDistanceHeight && qFuzzyCompare(f.lineHeight(), extra))
+            continue;
+        QTextCursor c(b);
+        QTextBlockFormat spaced;
+        spaced.setLineHeight(extra, QTextBlockFormat::LineDistanceHeight);
+        c.mergeBlockFormat(spaced);
+    }
+}
 
 void ScreenshotEditorModel::updateLegendContext()
 {

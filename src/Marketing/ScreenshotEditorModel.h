@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <optional>
 
+class QQuickTextDocument;
+
 namespace kv {
 
 // Where the canvas shows the image: one fit scale and the image's origin in
@@ -43,6 +45,9 @@ class ScreenshotEditorModel : public QObject {
     Q_PROPERTY(QString headline READ headline WRITE setHeadline NOTIFY legendChanged)
     Q_PROPERTY(QString body READ body WRITE setBody NOTIFY legendChanged)
     Q_PROPERTY(QVariantMap theme READ themeForQml NOTIFY legendChanged)
+    Q_PROPERTY(bool hasKeyBox READ hasKeyBox NOTIFY keyBoxChanged)
+    Q_PROPERTY(QPointF keyStart READ keyStart NOTIFY keyBoxChanged)
+    Q_PROPERTY(QPointF keyEnd READ keyEnd NOTIFY keyBoxChanged)
 public:
     explicit ScreenshotEditorModel(QObject* parent = nullptr);
     explicit ScreenshotEditorModel(PrivacyScreenshotKit& kit, QObject* parent = nullptr);
@@ -112,6 +117,31 @@ public:
     Q_INVOKABLE void moveTopArea(double translationX, double translationY, double fitScale);
     Q_INVOKABLE void endMove();
 
+    // The picture by keys. A box in image points stands in for a drag: the
+    // arrows move it, Shift with the arrows moves its far corner (an arrow
+    // runs from its first corner to that one), and placing it ends a drag
+    // over it with the chosen tool. Tab walks the areas in list order.
+    bool hasKeyBox() const { return m_keyStart.has_value(); }
+    QPointF keyStart() const { return m_keyStart.value_or(QPointF()); }
+    QPointF keyEnd() const { return m_keyEnd.value_or(QPointF()); }
+    // A box in the middle of the picture, a quarter of its width and height, unless there is one.
+    Q_INVOKABLE void startKeyBox();
+    // Moves the box (or only its far corner) by image points, kept on the canvas.
+    Q_INVOKABLE void moveKeyBox(double dx, double dy, bool farCornerOnly);
+    // A drag over the box with the chosen tool, as the canvas would make it.
+    Q_INVOKABLE void placeKeyBox(double fitScale, double originX, double originY);
+    // Selects the next (or previous) area, copying its style as a tap does;
+    // false, with nothing selected, when the walk runs past either end.
+    Q_INVOKABLE bool selectNextArea(bool forward);
+    // Moves the selected area by image points, in its place in the list.
+    Q_INVOKABLE void moveSelectedArea(double dx, double dy);
+    Q_INVOKABLE bool deleteSelectedArea();
+    // Return on a selected text area: its text opens for editing.
+    Q_INVOKABLE bool editSelectedText(double fitScale, double originX, double originY);
+    Q_INVOKABLE void clearSelection();
+    // What the selected area is, for assistive technology ("Black Box 2 of 3"), or empty.
+    Q_INVOKABLE QString selectedAreaDescription() const;
+
     Q_INVOKABLE void pickColor(const QColor& color);
     Q_INVOKABLE void chooseFont(const QString& fontName);
     Q_INVOKABLE void stepFontSize(bool up);
@@ -119,6 +149,10 @@ public:
     // Copy and Save of the top bar.
     Q_INVOKABLE bool copy();
     Q_INVOKABLE QString save();
+
+    // Puts `extra` points between the lines of a legend field's text (the
+    // body's five); blocks typed or set later get them as they come.
+    Q_INVOKABLE static void spaceLines(QQuickTextDocument* document, double extra);
 
     // Refills the legend texts from the kit's screen and content type.
     Q_INVOKABLE void updateLegendContext();
@@ -130,9 +164,11 @@ signals:
     void stateChanged();
     void dragChanged();
     void legendChanged();
+    void keyBoxChanged();
 
 private:
     void clearDrag();
+    void selectArea(const RedactionArea& a);
     void commitPending(double s, double ox, double oy);
     QRectF toImage(const QRectF& view, double s, double ox, double oy) const;
 
@@ -143,6 +179,8 @@ private:
     std::optional<QPointF> m_dragEnd;
     std::optional<QRectF> m_currentRect;
     QList<QPointF> m_stroke;
+    std::optional<QPointF> m_keyStart;
+    std::optional<QPointF> m_keyEnd;
     QSizeF m_lastTranslation;
     QString m_inputText;
     bool m_showTextInput = false;

@@ -416,6 +416,58 @@ Rectangle {
                     mipmap: true
                     fillMode: Image.Stretch
                 }
+                // The picture by keys: a Tab stop under the mouse's draw area.
+                Item {
+                    id: picture
+                    objectName: "editorPicture"
+                    x: drawArea.x; y: drawArea.y; width: drawArea.width; height: drawArea.height
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Canvas
+                    Accessible.name: "Screenshot"
+                    Accessible.description: editorModel.selectedRedactionId !== ""
+                        ? editorModel.selectedAreaDescription() + ". Arrows move it, Delete removes it, Tab goes to the next shape."
+                        : "Arrows move the box, Shift with the arrows sizes it, Return draws " + editorModel.selectedTool
+                          + " in it. Tab goes through the shapes."
+                    // Text typed in a box the keys opened: the keys come back here after.
+                    property bool keyTyping: false
+                    readonly property real step: 10
+                    onActiveFocusChanged: if (activeFocus) editorModel.startKeyBox()
+                    function arrow(event, dx, dy) {
+                        const n = (event.modifiers & Qt.ControlModifier) ? 1 : step
+                        if (editorModel.selectedRedactionId !== "")
+                            editorModel.moveSelectedArea(dx * n, dy * n)
+                        else
+                            editorModel.moveKeyBox(dx * n, dy * n, (event.modifiers & Qt.ShiftModifier) !== 0)
+                        event.accepted = true
+                    }
+                    function enter(event) {
+                        event.accepted = true
+                        if (editorModel.selectedRedactionId !== "") {
+                            keyTyping = editorModel.editSelectedText(canvas.s, canvas.imgRect.x, canvas.imgRect.y)
+                            return
+                        }
+                        editorModel.placeKeyBox(canvas.s, canvas.imgRect.x, canvas.imgRect.y)
+                        keyTyping = editorModel.showTextInput
+                    }
+                    Keys.onLeftPressed: (event) => arrow(event, -1, 0)
+                    Keys.onRightPressed: (event) => arrow(event, 1, 0)
+                    Keys.onUpPressed: (event) => arrow(event, 0, -1)
+                    Keys.onDownPressed: (event) => arrow(event, 0, 1)
+                    Keys.onReturnPressed: (event) => enter(event)
+                    Keys.onEnterPressed: (event) => enter(event)
+                    Keys.onSpacePressed: (event) => enter(event)
+                    Keys.onDeletePressed: (event) => { event.accepted = editorModel.deleteSelectedArea() }
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Backspace)
+                            event.accepted = editorModel.deleteSelectedArea()
+                    }
+                    // Tab walks the shapes, then leaves the picture.
+                    Keys.onTabPressed: (event) => { event.accepted = editorModel.selectNextArea(true) }
+                    Keys.onBacktabPressed: (event) => { event.accepted = editorModel.selectNextArea(false) }
+                    // Escape lets go of a chosen shape before it closes the editor.
+                    Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape && editorModel.selectedRedactionId !== "" }
+                    Keys.onEscapePressed: (event) => { editorModel.clearSelection(); event.accepted = true }
+                }
                 MouseArea {
                     id: drawArea
                     objectName: "canvasDrawArea"
@@ -489,6 +541,45 @@ Rectangle {
                     }
                 }
                 ToolPreview { anchors.fill: parent }
+                // The keys' box, its far corner marked; drawn while the picture has the keys.
+                Item {
+                    id: keyBox
+                    objectName: "keyBox"
+                    anchors.fill: parent
+                    visible: picture.activeFocus && editorModel.hasKeyBox && editorModel.selectedRedactionId === ""
+                    readonly property point a: Qt.point(canvas.imgRect.x + editorModel.keyStart.x * canvas.s,
+                                                        canvas.imgRect.y + editorModel.keyStart.y * canvas.s)
+                    readonly property point b: Qt.point(canvas.imgRect.x + editorModel.keyEnd.x * canvas.s,
+                                                        canvas.imgRect.y + editorModel.keyEnd.y * canvas.s)
+                    Shape {
+                        anchors.fill: parent
+                        ShapePath {
+                            strokeWidth: 2
+                            strokeColor: editor.kit.accentColor
+                            strokeStyle: ShapePath.DashLine
+                            dashPattern: [3, 2]
+                            fillColor: "transparent"
+                            PathSvg {
+                                path: {
+                                    const p = keyBox
+                                    const x0 = Math.min(p.a.x, p.b.x), y0 = Math.min(p.a.y, p.b.y)
+                                    return "M " + x0 + " " + y0 + " h " + Math.abs(p.b.x - p.a.x) + " v " + Math.abs(p.b.y - p.a.y)
+                                           + " h " + (-Math.abs(p.b.x - p.a.x)) + " z"
+                                }
+                            }
+                        }
+                    }
+                    Rectangle {
+                        x: parent.b.x - 4; y: parent.b.y - 4; width: 8; height: 8; radius: 4
+                        color: editor.kit.accentColor
+                        border.color: Theme.white
+                        border.width: 1
+                    }
+                }
+                Item {
+                    x: picture.x; y: picture.y; width: picture.width; height: picture.height
+                    FocusRing { target: picture; radius: 4; outset: 3 }
+                }
                 TextField {
                     id: textField
                     objectName: "editorTextField"
@@ -508,7 +599,14 @@ Rectangle {
                     font.pixelSize: 24
                     text: editorModel.inputText
                     onTextEdited: editorModel.inputText = text
-                    onOpenChanged: if (open) forceActiveFocus()
+                    onOpenChanged: {
+                        if (open) {
+                            forceActiveFocus()
+                        } else if (picture.keyTyping) {
+                            picture.keyTyping = false
+                            picture.forceActiveFocus(Qt.TabFocusReason)
+                        }
+                    }
                     onAccepted: editorModel.commitText(box, canvas.s, canvas.imgRect.x, canvas.imgRect.y)
                 }
             }

@@ -55,22 +55,35 @@ Rectangle {
 
     Rectangle {
         id: legendPanel
+        // Laid out from its texts: a footer grows to hold them, as far as
+        // half the area; past that (and at a side) the fields scroll while
+        // the address keeps its place at the foot.
+        readonly property real needed: 28 + fields.implicitHeight + 32 + address.implicitHeight + 28
+        readonly property real footerHeight: Math.max(320, Math.min(needed, container.height / 2))
         x: container.side === "right" ? container.width - 320 : 0
-        y: container.side === "bottom" ? container.height - 320 : 0
+        y: container.side === "bottom" ? container.height - footerHeight : 0
         width: container.side === "bottom" ? container.width : 320
-        height: container.side === "bottom" ? 320 : container.height
+        height: container.side === "bottom" ? footerHeight : container.height
         color: container.theme.backgroundColor || "#0F172A"
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 28
-            spacing: 16
+        FocusScrollView {
+            id: fieldsView
+            objectName: "legendFieldsView"
+            x: 28
+            y: 28
+            width: parent.width - 56
+            height: address.y - 32 - y
+            contentWidth: availableWidth
+            clip: true
             ColumnLayout {
+                id: fields
+                width: fieldsView.availableWidth
                 spacing: 10
-                Layout.fillWidth: true
                 TextField {
                     objectName: "legendEyebrow"
                     Accessible.name: "Eyebrow"
                     Layout.fillWidth: true
+                    // Borderless and unpadded: the texts start at the panel's margin, as the address does.
+                    leftPadding: 0; rightPadding: 0; topPadding: 0; bottomPadding: 0
                     placeholderText: "EYEBROW"
                     text: container.editorModel ? container.editorModel.eyebrow : ""
                     onTextEdited: container.editorModel.eyebrow = text
@@ -86,6 +99,7 @@ Rectangle {
                     objectName: "legendHeadline"
                     Accessible.name: "Headline"
                     Layout.fillWidth: true
+                    leftPadding: 0; rightPadding: 0; topPadding: 0; bottomPadding: 0
                     // Two lines at least, four at most.
                     Layout.minimumHeight: 2 * headlineLines.lineSpacing + topPadding + bottomPadding
                     Layout.maximumHeight: 4 * headlineLines.lineSpacing + topPadding + bottomPadding
@@ -117,13 +131,21 @@ Rectangle {
                     objectName: "legendBody"
                     Accessible.name: "Body"
                     Layout.fillWidth: true
-                    // Three lines at least, twelve at most.
-                    Layout.minimumHeight: 3 * bodyLines.lineSpacing + topPadding + bottomPadding
-                    Layout.maximumHeight: 12 * bodyLines.lineSpacing + topPadding + bottomPadding
+                    leftPadding: 0; rightPadding: 0; topPadding: 0; bottomPadding: 0
+                    // Five points between lines, three lines at least, twelve at most.
+                    readonly property real linePitch: bodyLines.lineSpacing + 5
+                    Layout.minimumHeight: 3 * linePitch + topPadding + bottomPadding
+                    Layout.maximumHeight: 12 * linePitch + topPadding + bottomPadding
                     FontMetrics { id: bodyLines; font: body.font }
                     placeholderText: "Description body text goes here..."
                     text: container.editorModel ? container.editorModel.body : ""
-                    onTextChanged: if (container.editorModel && text !== container.editorModel.body) container.editorModel.body = text
+                    onTextChanged: {
+                        if (container.editorModel && text !== container.editorModel.body)
+                            container.editorModel.body = text
+                        if (container.editorModel)
+                            container.editorModel.spaceLines(textDocument, 5)
+                    }
+                    Component.onCompleted: if (container.editorModel) container.editorModel.spaceLines(textDocument, 5)
                     background: null
                     wrapMode: TextEdit.Wrap
                     color: container.theme.textColorSecondary || "grey"
@@ -132,18 +154,20 @@ Rectangle {
                     font.weight: Font.Medium
                 }
             }
-            Item { Layout.fillHeight: true }
-            Text {
-                Layout.fillWidth: true
-                Layout.topMargin: 16
-                textFormat: Text.PlainText
-                text: container.theme.websiteUrl || ""
-                color: container.theme.textColorSecondary || "grey"
-                opacity: 0.5
-                font.family: Theme.fontFamily
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-            }
+        }
+        Text {
+            id: address
+            objectName: "legendAddress"
+            x: 28
+            width: parent.width - 56
+            y: parent.height - 28 - height
+            textFormat: Text.PlainText
+            text: container.theme.websiteUrl || ""
+            color: container.theme.textColorSecondary || "grey"
+            opacity: 0.5
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
         }
     }
 }

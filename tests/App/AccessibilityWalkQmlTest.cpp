@@ -684,6 +684,21 @@ std::vector<Place> places()
         p.reach = {"driveCard_"};
         all.push_back(p);
     }
+    // The editor's picture, reached by Tab like every control of the editor.
+    all.push_back(Place{"screenshotEditorPicture", 0, true, [](AccessibilityWalk& w) -> QObject* {
+        kv::PrivacyScreenshotKit& kit = kv::PrivacyScreenshotKit::shared();
+        QImage shot(800, 500, QImage::Format_ARGB32);
+        shot.fill(Qt::darkCyan);
+        kit.edit().setCapturedImage(shot);
+        kit.setEditorOpen(true);
+        QObject* editor = nullptr;
+        kvtest::waitUntil([&] {
+            QObject* overlay = w.named("screenshotEditorOverlay");
+            return (editor = w.named("screenshotEditor")) != nullptr && overlay
+                   && overlay->property("opacity").toDouble() >= 1;
+        });
+        return editor;
+    }, -1, {"editorPicture"}});
     return all;
 }
 

@@ -1,5 +1,8 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
+#include "Hygiene/RavaVozuvService.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
+#include "ImportantItems/FakeAuthenticator.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotService.h"
 #include "Marketing/WindowGrab.h"
@@ -111,6 +114,140 @@ TEST_F(CapturePicture, TheCaptureButtonIsNeverInTheMarketingPictures)
     ASSERT_FALSE(picture.isNull());
     EXPECT_FALSE(onFace(picture.pixel(centre.toPoint()))) << "the button is in the picture";
     EXPECT_TRUE(kvtest::waitUntil([&] { return button->opacity() == 1.0 && button->isEnabled(); }));
+}
+
+// The swipe review's own camera button is not in a picture taken of the
+// window on that screen either, and is back afterwards.
+TEST_F(CapturePicture, TheSwipeReviewsCaptureButtonIsNotInItsPicture)
+{
+    load();
+    content->setProperty("selectedTab", 11);
+    kvtest::drainEvents();
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (button = find<QQuickItem>("flickdeckCaptureButton")) && button->isVisible(); }));
+    ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
+    const double dpr = quickWindow()->devicePixelRatio();
+    const QRect face = QRectF(button->mapToScene(QPointF(0, 0)) * dpr, button->size() * dpr).toAlignedRect();
+    // The light strokes of its glyph on the dark disc.
+    const auto glyphPixels = [&](const QImage& image) {
+        int n = 0;
+        for (int y = face.top(); y <= face.bottom(); ++y)
+            for (int x = face.left(); x <= face.right(); ++x)
+                n += qGray(image.pixel(x, y)) > 110;
+        return n;
+    };
+    ASSERT_GT(glyphPixels(quickWindow()->grabWindow()), 10) << "the button is where the test looks";
+    const QImage picture = capture(quickWindow());
+    ASSERT_FALSE(picture.isNull());
+    kvtest::saveShot(picture, "swipe-review-capture");
+    EXPECT_EQ(glyphPixels(picture), 0) << "the button is in the picture";
+    EXPECT_TRUE(kvtest::waitUntil([&] { return button->opacity() == 1.0; }));
+}
+
+// The controls of the shown screens that the kit's camera button lies over
+// or crowds: each shown, enabled control (a button, a field, a Tab stop
+// other than a scrolling list, whose rows count) whose part in sight,
+// inside every view that clips it, comes within 8 points of the button's
+// face (which grows by a tenth under the pointer).
+QStringList controlsUnder(QQuickItem* button, QQuickItem* root)
+{
+    const QRectF face = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).adjusted(-8, -8, 8, 8);
+    QStringList under;
+    std::function<void(QQuickItem*, QRectF)> walk = [&](QQuickItem* item, QRectF seen) {
+        if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled() || item == button)
+            return;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const bool control = item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextInput")
+                             || item->inherits("QQuickTextEdit")
+                             || (item->activeFocusOnTab() && !item->inherits("QQuickFlickable"));
+        if (control && box.intersected(seen).intersects(face))
+            under << QStringLiteral("%1 \"%2\"").arg(item->objectName(), item->property("text").toString());
+        if (item->clip())
+            seen = seen.intersected(box);
+        for (QQuickItem* child : item->childItems())
+            walk(child, seen);
+    };
+    walk(root, QRectF(QPointF(0, 0), root->window()->size()));
+    return under;
+}
+
+// With the kit on, its camera button covers no control of any screen, in
+// the user's own data or the demo's, nor System Junk's bottom bar after a
+// scan, nor the finder's Open and file manager buttons; the screens leave it
+// its corner.
+TEST_F(CapturePicture, TheCaptureButtonCoversNoControl)
+{
+    // 1920 × 1080 at 150 % runs in a process of its own, the same way.
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        rerunInChild({{"QT_SCALE_FACTOR", "1.5"}});
+        if (HasFailure())
+            return;
+    }
+    home.writeFile("Documents/passport notes.txt", QByteArray("passport number and renewal date"));
+    open();
+    // 1366 × 768, or 1920 × 1080 at 150 % when run so.
+    win->resize(win->devicePixelRatio() > 1.25 ? QSize(1280, 720) : QSize(1366, 768));
+    PrivacyScreenshotKit::shared().setEnabled(true);
+    auto* button = find<QQuickItem>("inAppCaptureButton");
+    ASSERT_TRUE(button);
+    QStringList problems;
+    const auto look = [&](const QString& where) {
+        auto* screen = find<QQuickItem>("screenLoader");
+        ASSERT_TRUE(kvtest::waitForStill(screen)) << where.toStdString();
+        ASSERT_TRUE(button->isVisible()) << where.toStdString();
+        kvtest::saveShot(win->grabWindow(), "corner-" + where);
+        for (const QString& c : controlsUnder(button, win->contentItem()))
+            problems << where + ": " + c;
+    };
+    for (const char* demo : {"off", "silicon"}) {
+        DemoDataService::shared().setDemoModeType(demo);
+        for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14}) {
+            content->setProperty("selectedTab", tab);
+            kvtest::drainEvents();
+            look(QStringLiteral("tab%1-%2").arg(tab).arg(demo));
+        }
+    }
+    // System Junk with the demo's results: its bar with Clean at the foot.
+    content->setProperty("selectedTab", 1);
+    kvtest::drainEvents();
+    QMetaObject::invokeMethod(find("startScanButton"), "clicked");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("cleanupResultList") && find<QQuickItem>("cleanupResultList")->isVisible(); }));
+    look("junk-results");
+    DemoDataService::shared().setDemoModeType("off");
+
+    // The finder with a file chosen: the pane's buttons at its foot.
+    content->setProperty("selectedTab", 13);
+    kvtest::drainEvents();
+    auto* finder = find<QQuickItem>("importantItemsView");
+    ASSERT_TRUE(finder);
+    auto* vm = finder->property("viewModel").value<ImportantItemsViewModel*>();
+    ASSERT_TRUE(vm);
+    auto auth = std::make_shared<kvtest::FakeAuthenticator>();
+    vm->setAuthenticator(auth);
+    vm->setDriveSource([] { return QList<FinderDrive>{{"Macintosh HD", "/", true, 500'000'000'000}}; });
+    vm->drives()->discoverDrives();
+    click("vaultConfirmButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("ownerPasswordPrompt") && find("ownerPasswordPrompt")->property("opened").toBool(); }));
+    find<QQuickItem>("ownerPasswordField")->forceActiveFocus();
+    QTest::keyClick(win, Qt::Key_P);
+    QTest::keyClick(win, Qt::Key_W);
+    click("ownerPasswordOK");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent(); }));
+    click("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }));
+    ASSERT_TRUE(kvtest::waitForTextsAtRest(win->contentItem()));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        for (QQuickItem* t : kvtest::visibleTexts(win->contentItem()))
+            if (t->objectName() == "rowName" && t->property("text") == "passport notes.txt")
+                row = t;
+        return row != nullptr;
+    }));
+    QTest::mouseClick(win, Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("finderButton") && find<QQuickItem>("finderButton")->isVisible(); }));
+    look("finder-pane");
+    RavaVozuvService::shared().reset();
+    EXPECT_EQ(problems, QStringList());
 }
 
 // A tooltip left open under the resting pointer is not in a capture, at the

@@ -2,10 +2,12 @@
 #include "Marketing/ScreenshotEditorModel.h"
 #include "Marketing/SmartLegend.h"
 #include "support/LoopDrive.h"
+#include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QImageReader>
 #include <gtest/gtest.h>
@@ -181,6 +183,97 @@ TEST_F(Editor, ASmartAssetThatCannotBeWrittenIsReportedLikeThePlainSave)
         EXPECT_FALSE(sounds.take().contains("Tink"));
         kit.exporter().clearEditorMessage();
     }
+}
+
+} // namespace
+
+namespace {
+
+// For each position, as the user does it: choose the position, save, and
+// read the picture. The footer holds the Dashboard's whole text: no text
+// lies over another, each ends inside the picture, and every mark drawn in
+// the panel lies in one of the texts' boxes.
+using SmartLegendRenderer::LegendLayout;
+
+TEST_F(Editor, EachLegendPositionExportsItsTextsApartAndWhole)
+{
+    kvtest::TempHome home;
+    kvtest::SoundLog sounds;
+    kit.setSelectedScreenTypeRaw("Dashboard");
+    kit.setSelectedContentTypeRaw("Technical Specs");
+    model.setShowLegend(true);
+    ASSERT_TRUE(model.body().endsWith("Local-only processing."));
+    for (const char* side : {"left", "right", "bottom"}) {
+        SCOPED_TRACE(side);
+        model.setLegendSideName(side);
+        const QString path = model.save();
+        ASSERT_FALSE(path.isEmpty());
+        QImage picture(path);
+        QFile::remove(path);
+        kvtest::saveShot(picture, QStringLiteral("smart-asset-%1").arg(side));
+        ASSERT_EQ(picture.size(), QSize(3840, 2160));
+
+        const LegendLayout l = SmartLegendRenderer::layout(AssetTheme::kestrelvault(), model.legendContext(),
+                                                           model.legendSide());
+        QStringList names;
+        for (const auto& t : l.texts)
+            names << t.name;
+        EXPECT_EQ(names, (QStringList{"eyebrow", "headline", "body", "url"}));
+        EXPECT_EQ(l.fontScale, 1) << "the footer grows rather than shrinking the Dashboard's text";
+        const QRectF frame(0, 0, 1920, 1080);
+        for (int i = 0; i < l.texts.size(); ++i) {
+            EXPECT_TRUE(l.panel.adjusted(40, 40, -40, -40).contains(l.texts[i].box)) << l.texts[i].name.toStdString();
+            EXPECT_TRUE(frame.contains(l.texts[i].box)) << l.texts[i].name.toStdString();
+            for (int j = i + 1; j < l.texts.size(); ++j)
+                EXPECT_FALSE(l.texts[i].box.intersects(l.texts[j].box))
+                    << l.texts[i].name.toStdString() << " over " << l.texts[j].name.toStdString();
+        }
+        // The boxes are what is drawn: outside them the panel is bare, and
+        // the address's box holds ink.
+        const QRgb bare = AssetTheme::kestrelvault().backgroundColor.rgb();
+        const QRect panel = QRectF(l.panel.topLeft() * 2, l.panel.size() * 2).toAlignedRect();
+        int strays = 0, urlInk = 0;
+        for (int y = panel.top(); y <= panel.bottom(); y += 2)
+            for (int x = panel.left(); x <= panel.right(); x += 2) {
+                if (picture.pixel(x, y) == bare)
+                    continue;
+                const QPointF at(x / 2.0, y / 2.0);
+                const auto in = std::find_if(l.texts.begin(), l.texts.end(),
+                                             [&](const LegendLayout::Text& t) { return t.box.adjusted(-1, -1, 1, 1).contains(at); });
+                if (in == l.texts.end())
+                    ++strays;
+                else if (in->name == "url")
+                    ++urlInk;
+            }
+        EXPECT_EQ(strays, 0);
+        EXPECT_GT(urlInk, 50);
+        // The screenshot fills what the panel leaves.
+        EXPECT_TRUE(l.part.united(l.panel) == frame);
+    }
+
+    // The body's pitch in the picture: the font's line spacing and six points.
+    const ScreenshotContext four{"E", "H", "ALPHA\nBRAVO\nCHARLIE\nDELTA"};
+    const QImage picture = SmartLegendRenderer::render(AssetTheme::kestrelvault(), four, QImage(160, 90, QImage::Format_RGB32),
+                                                       false, PrivacyScreenshotKit::LegendSide::left, 2);
+    const LegendLayout l = SmartLegendRenderer::layout(AssetTheme::kestrelvault(), four, PrivacyScreenshotKit::LegendSide::left);
+    ASSERT_EQ(l.texts.size(), 4);
+    const QRectF body = l.texts[2].box;
+    const QRgb bare = AssetTheme::kestrelvault().backgroundColor.rgb();
+    QList<double> tops;
+    bool inRun = false;
+    for (int y = int(body.top() * 2); y < int(body.bottom() * 2); ++y) {
+        bool ink = false;
+        for (int x = int(body.left() * 2); x < int(body.right() * 2) && !ink; ++x)
+            ink = picture.pixel(x, y) != bare;
+        if (ink && !inRun)
+            tops << y / 2.0;
+        inRun = ink;
+    }
+    ASSERT_EQ(tops.size(), 4);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(18);
+    font.setWeight(QFont::Medium);
+    EXPECT_NEAR((tops.last() - tops.first()) / 3, QFontMetricsF(font).lineSpacing() + 6, 0.75);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "Marketing/PrivacyScreenshotKit.h"
+#include "Marketing/RedactionArea.h"
 #include "Marketing/ScreenshotEditorModel.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
@@ -67,6 +70,126 @@ TEST_F(EditorQml, EscapeClosesTheTextBoxThenTheEditor)
     EXPECT_FALSE(kit.edit().hasImage());
 }
 
+// The picture by keys alone: a named Tab stop with its ring, where a box
+// moved and sized by the arrows becomes a black box, a blur or a text on
+// Return; Tab walks the shapes, the arrows move the chosen one and Delete
+// removes it.
+TEST_F(EditorQml, ThePictureIsDrawnOnByKeysAlone)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    ScreenshotEditorModel* model = openEditor(Qt::white);
+    ASSERT_TRUE(model);
+    window.requestActivate();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return window.isActive(); }));
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = {}, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&window, k, m);
+        kvtest::drainEvents();
+    };
+    const auto chooseTool = [&](const QString& tool) {
+        ASSERT_TRUE(kvtest::tabTo(&window, "tool_" + tool)) << tool.toStdString();
+        key(Qt::Key_Space);
+        ASSERT_EQ(model->selectedTool(), tool);
+    };
+    QQuickItem* picture = nullptr;
+    const auto toPicture = [&] {
+        picture = kvtest::tabTo(&window, "editorPicture");
+        ASSERT_TRUE(picture);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(toPicture());
+    QAccessible::setActive(true);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::Canvas);
+    EXPECT_EQ(a->text(QAccessible::Name), "Screenshot");
+    EXPECT_TRUE(a->text(QAccessible::Description).contains("Return draws Arrow")) << a->text(QAccessible::Description).toStdString();
+    QAccessible::setActive(false);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    EXPECT_TRUE(kvtest::focusRingShown(picture));
+    EXPECT_TRUE(find("keyBox")->property("visible").toBool());
+
+    // A black box: the box moved three steps right, its far corner two down.
+    ASSERT_NO_FATAL_FAILURE(chooseTool("Black Box"));
+    ASSERT_NO_FATAL_FAILURE(toPicture());
+    key(Qt::Key_Right, {}, 3);
+    key(Qt::Key_Down, Qt::ShiftModifier, 2);
+    key(Qt::Key_Return);
+    ASSERT_EQ(kit.edit().redactionCount(), 1);
+    const RedactionArea box = kit.edit().redactions()[0];
+    EXPECT_EQ(box.type, RedactionType::blackBox);
+    EXPECT_NEAR(box.rect.x(), 330, 0.01);
+    EXPECT_NEAR(box.rect.y(), 187.5, 0.01);
+    EXPECT_NEAR(box.rect.width(), 200, 0.01);
+    EXPECT_NEAR(box.rect.height(), 145, 0.01);
+    ASSERT_TRUE(kvtest::waitForFrame(&window));
+    {
+        auto* image = qobject_cast<QQuickItem*>(find("editorImage"));
+        const qreal s = image->width() / 800;
+        const QPointF inside = image->mapToScene(QPointF(430 * s, 260 * s)) * window.devicePixelRatio();
+        EXPECT_EQ(QColor(window.grabWindow().pixel(inside.toPoint())), QColor(Qt::black)) << "the black box is drawn";
+    }
+
+    // A blur (the other redaction), the box moved down out of the first.
+    ASSERT_NO_FATAL_FAILURE(chooseTool("Blur"));
+    ASSERT_NO_FATAL_FAILURE(toPicture());
+    key(Qt::Key_Down, {}, 16);
+    key(Qt::Key_Enter);
+    ASSERT_EQ(kit.edit().redactionCount(), 2);
+    EXPECT_EQ(kit.edit().redactions()[1].type, RedactionType::blur);
+
+    // A text: Return opens the box's field, typing and Return make the
+    // area, and the keys come back to the picture.
+    ASSERT_NO_FATAL_FAILURE(chooseTool("Text"));
+    ASSERT_NO_FATAL_FAILURE(toPicture());
+    key(Qt::Key_Up, {}, 16);
+    key(Qt::Key_Return);
+    auto* field = qobject_cast<QQuickItem*>(find("editorTextField"));
+    ASSERT_TRUE(field && field->hasActiveFocus());
+    QTest::keyClick(&window, 'H');
+    QTest::keyClick(&window, 'i');
+    key(Qt::Key_Return);
+    ASSERT_EQ(kit.edit().redactionCount(), 3);
+    EXPECT_EQ(kit.edit().redactions()[2].text.value_or(""), "Hi");
+    EXPECT_TRUE(picture->hasActiveFocus());
+
+    // Tab walks the shapes in order, then leaves the picture.
+    const auto ids = [&] {
+        QStringList out;
+        for (const RedactionArea& r : kit.edit().redactions())
+            out << r.id.toString(QUuid::WithoutBraces);
+        return out;
+    }();
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(picture->hasActiveFocus());
+        EXPECT_EQ(model->selectedRedactionId(), ids[i]);
+    }
+    EXPECT_FALSE(find("keyBox")->property("visible").toBool()) << "a chosen shape is moved, not the box";
+    // The chosen blur moves two steps left; Delete removes it.
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(model->selectedRedactionId(), ids[1]);
+    const QRectF before = kit.edit().redactions()[1].rect;
+    key(Qt::Key_Left, {}, 2);
+    EXPECT_EQ(kit.edit().redactions()[1].rect, before.translated(-20, 0));
+    EXPECT_EQ(kit.edit().redactions()[1].id.toString(QUuid::WithoutBraces), ids[1]) << "moved in its place";
+    key(Qt::Key_Delete);
+    ASSERT_EQ(kit.edit().redactionCount(), 2);
+    EXPECT_EQ(kit.edit().redactions()[1].id.toString(QUuid::WithoutBraces), ids[2]);
+    EXPECT_TRUE(picture->hasActiveFocus());
+    // Escape lets go of a chosen shape and leaves the editor open.
+    key(Qt::Key_Tab);
+    ASSERT_FALSE(model->selectedRedactionId().isEmpty());
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(model->selectedRedactionId().isEmpty());
+    EXPECT_TRUE(kit.isEditorOpen());
+    kvtest::saveShot(window.grabWindow(), "editor-by-keys");
+    // Past the last shape, Tab goes on to the next control.
+    key(Qt::Key_Tab, {}, 3);
+    EXPECT_FALSE(picture->hasActiveFocus());
+    EXPECT_TRUE(model->selectedRedactionId().isEmpty());
+}
+
 // The legend's headline breaks between words: a word wider than the panel
 // ("PERFORMANCE" in capitals) makes the headline smaller instead of being
 // broken in two.
@@ -95,6 +218,109 @@ TEST_F(EditorQml, TheLegendHeadlineBreaksBetweenWords)
         EXPECT_LE(field->property("contentWidth").toReal(), inner + 0.5) << headline.toStdString();
     }
     kvtest::saveShot(window.grabWindow(), "legend-headline");
+}
+
+// The rows of `grab` (device pixels) inside `box` (scene points) that hold
+// ink unlike the box's first pixel: the top of each run of such rows, in
+// scene points.
+QList<qreal> inkRowTops(const QImage& grab, const QRectF& box, qreal dpr)
+{
+    const QRect r = QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect().intersected(grab.rect());
+    const QColor bare = grab.pixelColor(r.topLeft());
+    QList<qreal> tops;
+    bool inRun = false;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        bool ink = false;
+        for (int x = r.left(); x <= r.right() && !ink; ++x) {
+            const QColor c = grab.pixelColor(x, y);
+            ink = std::abs(c.red() - bare.red()) + std::abs(c.green() - bare.green()) + std::abs(c.blue() - bare.blue()) > 60;
+        }
+        if (ink && !inRun)
+            tops << y / dpr;
+        inRun = ink;
+    }
+    return tops;
+}
+
+// The first column of `grab` inside `box` that holds ink, in scene points.
+qreal inkLeft(const QImage& grab, const QRectF& box, qreal dpr)
+{
+    const QRect r = QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect().intersected(grab.rect());
+    const QColor bare = grab.pixelColor(r.topLeft());
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const QColor c = grab.pixelColor(x, y);
+            if (std::abs(c.red() - bare.red()) + std::abs(c.green() - bare.green()) + std::abs(c.blue() - bare.blue()) > 60)
+                return x / dpr;
+        }
+    return -1;
+}
+
+// The live legend at each position: the panel holds
+// its texts apart and in sight (the footer's address above the tool bar),
+// the fields start at the panel's 28-point margin as the address does, and
+// the body's lines are five points further apart than the font's own.
+TEST_F(EditorQml, TheLiveLegendHoldsItsTextsApartAndInSight)
+{
+    PrivacyScreenshotKit& kit = PrivacyScreenshotKit::shared();
+    kit.setSelectedScreenTypeRaw("Dashboard");
+    kit.setSelectedContentTypeRaw("Technical Specs");
+    ScreenshotEditorModel* model = openEditor(Qt::gray);
+    ASSERT_TRUE(model);
+    model->setShowLegend(true);
+    // The editor in a 1366 × 768 window, and in 1920 × 1080 at 150 %.
+    for (const QSize size : {QSize(1346, 748), QSize(1260, 700)})
+    for (const char* side : {"left", "right", "bottom"}) {
+        SCOPED_TRACE(side);
+        window.resize(size);
+        window.contentItem()->childItems().first()->setSize(size);
+        model->setLegendSideName(side);
+        QQuickItem* canvasArea = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (canvasArea = qobject_cast<QQuickItem*>(find("smartLegendContainer"))) != nullptr; }));
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        const QImage grab = window.grabWindow();
+        kvtest::saveShot(grab, QStringLiteral("live-legend-%1-%2x%3@%4").arg(side).arg(size.width()).arg(size.height()).arg(window.devicePixelRatio()));
+        const qreal dpr = window.devicePixelRatio();
+        const QRectF area = canvasArea->mapRectToScene(QRectF(0, 0, canvasArea->width(), canvasArea->height()));
+        // What is seen of each text: the fields as far as their scroller shows them.
+        auto* scroller = qobject_cast<QQuickItem*>(find("legendFieldsView"));
+        ASSERT_TRUE(scroller);
+        const QRectF seen = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        QList<std::pair<QString, QRectF>> boxes;
+        for (const char* name : {"legendEyebrow", "legendHeadline", "legendBody", "legendAddress"}) {
+            auto* item = qobject_cast<QQuickItem*>(find(name));
+            ASSERT_TRUE(item) << name;
+            QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (scroller->isAncestorOf(item))
+                box = box.intersected(seen);
+            boxes.append({name, box});
+        }
+        for (int i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(area.contains(boxes[i].second)) << boxes[i].first.toStdString() << " runs out of the legend";
+            for (int j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].second.intersects(boxes[j].second))
+                    << boxes[i].first.toStdString() << " over " << boxes[j].first.toStdString();
+        }
+        // Drawn where they stand: each text's ink starts at the panel's
+        // margin, 28 points in.
+        auto* panelItem = qobject_cast<QQuickItem*>(find("legendAddress"))->parentItem();
+        const qreal margin = panelItem->mapToScene(QPointF(28, 0)).x();
+        for (const auto& [name, box] : boxes)
+            EXPECT_NEAR(inkLeft(grab, box, dpr), margin, 3) << name.toStdString();
+    }
+    // The body's pitch: the font's line spacing and five points.
+    model->setBody("ALPHA\nBRAVO\nCHARLIE\nDELTA");
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    auto* body = qobject_cast<QQuickItem*>(find("legendBody"));
+    const QImage grab = window.grabWindow();
+    const QList<qreal> tops = inkRowTops(grab, body->mapRectToScene(QRectF(0, 0, body->width(), body->height())),
+                                         window.devicePixelRatio());
+    ASSERT_EQ(tops.size(), 4);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(15);
+    font.setWeight(QFont::Medium);
+    const qreal pitch = (tops.last() - tops.first()) / 3;
+    EXPECT_NEAR(pitch, QFontMetricsF(font).lineSpacing() + 5, 1);
 }
 
 // While an arrow is dragged out, its live preview carries the drawn arrow's
