@@ -98,7 +98,9 @@ Rectangle {
         if (DemoDataService.isDemoMode && view.service.queueCount === 0 && !view.service.isScanning)
             demoScan()
     }
-    Component.onDestruction: { vm.finishFlyOut(); markShown(false) }
+    // The last decision's toast leaves with the screen: a later visit starts
+    // without an old result, a failure included.
+    Component.onDestruction: { vm.finishFlyOut(); markShown(false); view.service.lastActionFeedback = "" }
 
     // 0 while the game is played, 1 while the level-complete overlay shows;
     // the overlay's fade and scale and the blur behind it follow it.
@@ -266,7 +268,7 @@ Rectangle {
             radius: 8
             color: Theme.withAlpha(Theme.menuBackground, 0.95)
             border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color)
-            Text { id: toastText; textFormat: Text.PlainText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize) }
+            AnnouncedText { id: toastText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize) }
             Component.onCompleted: shown = true
             function leave() { leaving = true; shown = false; gone.start() }
             Timer { id: gone; interval: 300; onTriggered: toast.destroy() }

@@ -157,6 +157,8 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape
         width: 420
         padding: 20
+        // Its dialog's name for screen readers: what the password allows.
+        readonly property string title: overlay.vm.vault.authenticationReason
         readonly property bool shown: overlay.vm.vault.isPasswordPromptShown
         onShownChanged: shown ? open() : close()
         onOpened: { password.text = ""; password.forceActiveFocus() }
@@ -210,11 +212,10 @@ Rectangle {
                     border.color: password.activeFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.12)
                 }
             }
-            Text {
+            AnnouncedText {
                 objectName: "ownerPasswordError"
                 visible: text !== ""
                 Layout.fillWidth: true
-                textFormat: Text.PlainText
                 text: overlay.vm.vault.authenticationError
                 color: Theme.destructiveText
                 font: Theme.font(Theme.calloutSize)
