@@ -48,6 +48,7 @@ RowLayout {
                     color: choiceButton.index === picker.choice ? Theme.withAlpha(Theme.white, 0.16) : "transparent"
                 }
                 FocusRing { radius: 5 }
+                containmentMask: HitArea { control: choiceButton }
                 contentItem: Item {
                     SymbolIcon {
                         anchors.centerIn: parent

@@ -37,6 +37,8 @@ Rectangle {
             font: Theme.font(Theme.bodySize)
             background: null
             padding: 0
+            // One line drawn in the capsule, hit over the capsule's height.
+            containmentMask: HitArea { control: field }
             onTextEdited: box.textEdited()
         }
     }
