@@ -11,6 +11,8 @@ Rectangle {
     objectName: "finderSearchCapsule"
     required property ImportantItemsViewModel vm
     property real fieldWidth: 300
+    readonly property bool typing: field.activeFocus
+    function takeKeyboard() { field.forceActiveFocus(Qt.TabFocusReason) }
 
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 16
@@ -36,6 +38,8 @@ Rectangle {
             font: Theme.font(Theme.bodySize)
             padding: 0
             background: null
+            // One line drawn in the capsule, hit over the capsule's height.
+            containmentMask: HitArea { control: field }
             selectByMouse: true
             text: capsule.vm.userQuery
             onTextEdited: capsule.vm.userQuery = text

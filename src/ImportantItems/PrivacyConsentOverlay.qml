@@ -157,7 +157,7 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape
         width: 420
         padding: 20
-        // Its dialog's name for screen readers: what the password allows.
+        // A screen reader names the dialog by its headline.
         readonly property string title: overlay.vm.vault.authenticationReason
         readonly property bool shown: overlay.vm.vault.isPasswordPromptShown
         onShownChanged: shown ? open() : close()
