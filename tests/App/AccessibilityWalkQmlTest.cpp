@@ -10,7 +10,6 @@
 #include "Flickdeck/FlickdeckService.h"
 #include "ImportantItems/FakeAuthenticator.h"
 #include "ImportantItems/ImportantItemsViewModel.h"
-#include "Linking/MoveAndLinkSheetModel.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Models/Screens.h"
 #include "Platform/NotificationCenter.h"
@@ -77,47 +76,6 @@ QList<QQuickItem*> openPopupItems(QQuickWindow* window)
     return popups;
 }
 
-// The names of every alert and status line a screen reader finds in the
-// window's tree.
-QStringList heardAnnouncements(QQuickWindow* window)
-{
-    QStringList heard;
-    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
-        if (!a || !a->isValid() || depth > 80 || a->state().invisible)
-            return;
-        if (a->role() == QAccessible::AlertMessage || a->role() == QAccessible::StatusBar)
-            heard << a->text(QAccessible::Name);
-        for (int i = 0; i < a->childCount(); ++i)
-            walk(a->child(i), depth + 1);
-    };
-    walk(QAccessible::queryAccessibleInterface(window), 0);
-    return heard;
-}
-
-// Whether a press anywhere in a 24 x 24 square around the middle of `item`
-// hits it (its containment mask counted).
-bool hitAroundItsMiddle(QQuickItem* item)
-{
-    if (item->width() >= 24 && item->height() >= 24)
-        return true;
-    const QPointF middle(item->width() / 2, item->height() / 2);
-    for (qreal dx : {-11.5, 11.5})
-        for (qreal dy : {-11.5, 11.5})
-            if (!item->contains(middle + QPointF(dx, dy)))
-                return false;
-    return true;
-}
-
-// Whether Tab can stop anywhere shown below `root`.
-bool hasStop(QQuickItem* root)
-{
-    for (QQuickItem* child : root->childItems())
-        if (child->isVisible() && child->isEnabled()
-            && ((child->activeFocusOnTab() && shownInWindow(child)) || hasStop(child)))
-            return true;
-    return false;
-}
-
 // What a screen reader would hear wrong from `item` and its state.
 QStringList statesThatDiffer(QQuickItem* item, QAccessibleInterface* a)
 {
@@ -160,6 +118,47 @@ QStringList statesThatDiffer(QQuickItem* item, QAccessibleInterface* a)
             problems << what + " is named by its value alone";
     }
     return problems;
+}
+
+// The names of every alert and status line a screen reader finds in the
+// window's tree.
+QStringList heardAnnouncements(QQuickWindow* window)
+{
+    QStringList heard;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+        if (!a || !a->isValid() || depth > 80 || a->state().invisible)
+            return;
+        if (a->role() == QAccessible::AlertMessage || a->role() == QAccessible::StatusBar)
+            heard << a->text(QAccessible::Name);
+        for (int i = 0; i < a->childCount(); ++i)
+            walk(a->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    return heard;
+}
+
+// Whether a press anywhere in a 24 x 24 square around the middle of `item`
+// hits it (its containment mask counted).
+bool hitAroundItsMiddle(QQuickItem* item)
+{
+    if (item->width() >= 24 && item->height() >= 24)
+        return true;
+    const QPointF middle(item->width() / 2, item->height() / 2);
+    for (qreal dx : {-11.5, 11.5})
+        for (qreal dy : {-11.5, 11.5})
+            if (!item->contains(middle + QPointF(dx, dy)))
+                return false;
+    return true;
+}
+
+// Whether Tab can stop anywhere shown below `root`.
+bool hasStop(QQuickItem* root)
+{
+    for (QQuickItem* child : root->childItems())
+        if (child->isVisible() && child->isEnabled()
+            && ((child->activeFocusOnTab() && shownInWindow(child)) || hasStop(child)))
+            return true;
+    return false;
 }
 
 class AccessibilityWalk;
@@ -691,7 +690,10 @@ std::vector<Place> places()
                     const QString album = w.tempHome().mkdir("Projects/Album");
                     QMetaObject::invokeMethod(w.named("linkFolderButton"), "folderSelected", Q_ARG(QString, album));
                     QObject* sheet = w.openedPopup("moveAndLinkSheet");
-                    QObject* vm = sheet ? sheet->findChild<kv::MoveAndLinkSheetModel*>() : nullptr;
+                    QObject* vm = nullptr;
+                    for (QObject* o : sheet ? sheet->findChildren<QObject*>() : QList<QObject*>())
+                        if (o->inherits("kv::MoveAndLinkSheetModel"))
+                            vm = o;
                     if (!vm)
                         return nullptr;
                     vm->setProperty("customPath", w.tempHome().mkdir("Offload"));
