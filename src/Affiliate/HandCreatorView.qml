@@ -306,7 +306,7 @@ Pane {
                             Slider {
                                 id: adjustmentSlider
                                 objectName: "slider_" + adjustment.modelData.key
-                                containmentMask: HitArea { control: adjustmentSlider }
+                                containmentMask: HitArea { target: adjustmentSlider }
                                 Accessible.name: adjustment.modelData.label
                                 Layout.fillWidth: true
                                 from: adjustment.modelData.from

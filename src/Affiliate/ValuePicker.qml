@@ -48,7 +48,7 @@ RowLayout {
                     color: choiceButton.index === picker.choice ? Theme.withAlpha(Theme.white, 0.16) : "transparent"
                 }
                 FocusRing { radius: 5 }
-                containmentMask: HitArea { control: choiceButton }
+                containmentMask: HitArea { target: choiceButton }
                 contentItem: Item {
                     SymbolIcon {
                         anchors.centerIn: parent

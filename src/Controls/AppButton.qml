@@ -134,5 +134,5 @@ AbstractButton {
     }
     // A plain or small title is still hit in at least 24 by 24 points
     // around its middle; what is drawn stays where it is.
-    containmentMask: HitArea { control: button }
+    containmentMask: HitArea { target: button }
 }

@@ -38,7 +38,7 @@ Rectangle {
             background: null
             padding: 0
             // One line drawn in the capsule, hit over the capsule's height.
-            containmentMask: HitArea { control: field }
+            containmentMask: HitArea { target: field }
             onTextEdited: box.textEdited()
         }
     }

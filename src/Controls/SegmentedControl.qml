@@ -57,7 +57,7 @@ Rectangle {
                 width: implicitWidth + control.extraPerSegment
                 height: parent.height
                 // Drawn inside the track's edge, hit up to the control's.
-                containmentMask: HitArea { control: segment }
+                containmentMask: HitArea { target: segment }
                 readonly property string symbol: control.symbols && index < control.symbols.length ? control.symbols[index] : ""
                 implicitWidth: title.implicitWidth + 20
                 hoverEnabled: true

@@ -40,5 +40,5 @@ AbstractButton {
     FocusRing { radius: 4 }
     // Drawn small, it is still hit in at least 24 by 24 points around its
     // middle; what is drawn stays where it is.
-    containmentMask: HitArea { control: button }
+    containmentMask: HitArea { target: button }
 }

@@ -276,7 +276,7 @@ Item {
                     Accessible.name: "New Scan"
                     Accessible.onPressAction: clicked()
                     FocusRing { radius: 6 }
-                    containmentMask: HitArea { control: newScanButton }
+                    containmentMask: HitArea { target: newScanButton }
                     contentItem: Text { textFormat: Text.PlainText; text: "New Scan"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                     background: Rectangle { radius: 6; color: Theme.fillForWhiteText(Theme.blue) }
                     onClicked: header.vm.newScan()

@@ -39,7 +39,7 @@ Rectangle {
             padding: 0
             background: null
             // One line drawn in the capsule, hit over the capsule's height.
-            containmentMask: HitArea { control: field }
+            containmentMask: HitArea { target: field }
             selectByMouse: true
             text: capsule.vm.userQuery
             onTextEdited: capsule.vm.userQuery = text

@@ -46,7 +46,7 @@ Rectangle {
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 FocusRing { radius: height / 2 }
-                containmentMask: HitArea { control: manageButton }
+                containmentMask: HitArea { target: manageButton }
             }
         }
         Rectangle {

@@ -92,7 +92,7 @@ Rectangle {
                 background: Item {}
                 onClicked: row.kill()
                 // Drawn in 22 points, hit in 24 around its middle.
-                containmentMask: HitArea { control: killButton }
+                containmentMask: HitArea { target: killButton }
             }
         }
     }

@@ -460,7 +460,9 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
 
     QStringList problems;
     problems << announcementProblems(place.announced);
-    if (layer && (layer->inherits("QQuickPopupItem") || !place.focusOn.isEmpty()))
+    // A menu keeps the focus on itself and lights its entries.
+    const bool menu = layer && layer->parent() && layer->parent()->inherits("QQuickMenu");
+    if (layer && !menu && (layer->inherits("QQuickPopupItem") || !place.focusOn.isEmpty()))
         problems << focusProblems(layer, place.focusOn);
     for (QQuickItem* dialog : openPopupItems(win)) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dialog);
