@@ -304,7 +304,9 @@ Pane {
                                 font: Theme.font(Theme.bodySize)
                             }
                             Slider {
+                                id: adjustmentSlider
                                 objectName: "slider_" + adjustment.modelData.key
+                                containmentMask: HitArea { target: adjustmentSlider }
                                 Accessible.name: adjustment.modelData.label
                                 Layout.fillWidth: true
                                 from: adjustment.modelData.from

@@ -57,10 +57,22 @@ Item {
             FocusedList { view: shotList; radius: 8 }
             Keys.onPressed: (event) => {
                 const row = shotList.currentItem as ScreenshotThumbnail
+                if (row && RowKeys.isMenuKey(event)) {
+                    gallery.vm.selectedScreenshot = row.url
+                    shotPreview.showMenu(row)
+                    event.accepted = true
+                    return
+                }
                 if (!row || !(RowKeys.isSpace(event) || RowKeys.isOpenKey(event)))
                     return
                 gallery.vm.selectedScreenshot = row.url
                 event.accepted = true
+            }
+            // The arrows choose the picture they frame, as a click does.
+            onCurrentItemChanged: {
+                const row = shotList.currentItem as ScreenshotThumbnail
+                if (row && shotList.activeFocus)
+                    gallery.vm.selectedScreenshot = row.url
             }
             Layout.preferredWidth: 180
             Layout.fillHeight: true
@@ -95,6 +107,7 @@ Item {
             }
             // The kit's preview: zoom, copy and the menu with "Save As...".
             ScreenshotPreview {
+                id: shotPreview
                 visible: gallery.vm.selectedScreenshot !== ""
                 anchors.fill: parent
                 url: gallery.vm.selectedScreenshot

@@ -134,9 +134,24 @@ Item {
                     policy: list.contentHeight > list.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                 }
                 readonly property FocusFollower follower: FocusFollower { flickable: list; margin: 0 }
+                // The Menu key or Shift+F10 shows the framed row's menu; from a
+                // row's own button, that row's.
+                Keys.onPressed: (event) => {
+                    if (list.currentItem && RowKeys.isMenuKey(event)) {
+                        screen.openRowMenu(list.currentItem as AppRow)
+                        event.accepted = true
+                    }
+                }
                 delegate: AppRow {
+                    id: appRow
                     width: list.width
                     onUninstallRequested: (appId) => screen.openSheet(appId)
+                    Keys.onPressed: (event) => {
+                        if (RowKeys.isMenuKey(event)) {
+                            screen.openRowMenu(appRow)
+                            event.accepted = true
+                        }
+                    }
                     Rectangle {
                         anchors.bottom: parent.bottom
                         width: parent.width
@@ -184,6 +199,26 @@ Item {
     function openSheet(appId) {
         screen.selectedAppId = appId
         sheet.open()
+    }
+
+    function openRowMenu(row: AppRow) {
+        rowMenu.appId = row.appId
+        rowMenu.canUninstall = row.canUninstall
+        rowMenu.popup(row, 24, row.height)
+    }
+
+    AppMenu {
+        id: rowMenu
+        objectName: "appRowMenu"
+        property string appId: ""
+        property bool canUninstall: false
+        AppMenuItem {
+            text: "Uninstall"
+            symbol: "trash"
+            destructive: true
+            enabled: rowMenu.canUninstall
+            onTriggered: screen.openSheet(rowMenu.appId)
+        }
     }
 
     ViewSheet {

@@ -356,11 +356,10 @@ Item {
                     }
                 }
 
-                Text {
+                AnnouncedText {
                     objectName: "errorMessage"
                     visible: sheetModel.errorMessage !== ""
                     Layout.fillWidth: true
-                    textFormat: Text.PlainText
                     text: sheetModel.errorMessage
                     font: Theme.font(Theme.calloutSize)
                     color: Theme.red

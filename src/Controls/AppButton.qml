@@ -134,4 +134,7 @@ AbstractButton {
         z: 100
         FocusRing { target: button; radius: button.large ? 10 : 6 }
     }
+    // A plain or small title is still hit in at least 24 by 24 points
+    // around its middle; what is drawn stays where it is.
+    containmentMask: HitArea { target: button }
 }

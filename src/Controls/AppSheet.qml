@@ -35,6 +35,39 @@ Popup {
         onActivated: sheet.close()
     }
 
+    // The focus never rests on the sheet's frame while it is open: left
+    // there on opening, or when the control that held it is hidden or
+    // disabled (the drives arrive and the empty state goes), it goes on to
+    // the sheet's first control, so a screen reader hears a control and Tab
+    // goes on from there.
+    readonly property Item frame: contentItem ? contentItem.parent : null
+    readonly property Item windowFocus: frame && opened ? frame.Window.activeFocusItem : null
+    readonly property bool focusLost: windowFocus !== null
+                                      && (windowFocus === frame || (focusReturn.holds(windowFocus)
+                                                                    && !(windowFocus.visible && windowFocus.enabled)))
+    onFocusLostChanged: if (focusLost) Qt.callLater(sheet.focusFirstControl)
+    onOpened: focusFirstControl()
+    // A sheet that shows no control yet (a check in progress) hands the
+    // focus on once one appears.
+    readonly property Timer focusRetry: Timer {
+        running: sheet.opened && sheet.focusLost
+        interval: 150
+        repeat: true
+        onTriggered: sheet.focusFirstControl()
+    }
+    function focusFirstControl() {
+        if (!sheet.opened || !sheet.focusLost)
+            return
+        let item = frame.nextItemInFocusChain(true)
+        for (let n = 0; item && sheet.focusReturn.holds(item) && n < 500; ++n) {
+            if (item.visible && item.enabled) {
+                item.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+            item = item.nextItemInFocusChain(true)
+        }
+    }
+
     // When it goes, the focus goes back where it was.
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: sheet }
 }

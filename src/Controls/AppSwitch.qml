@@ -54,4 +54,5 @@ Switch {
         radius: height / 2
         outset: 2
     }
+    containmentMask: HitArea { target: control }
 }

@@ -39,6 +39,8 @@ Rectangle {
             padding: 0
             // The style insets the text 4 more on the left; a plain field does not.
             leftPadding: 0
+            // One line drawn in the capsule, hit over the capsule's height.
+            containmentMask: HitArea { target: field }
             onTextEdited: box.textEdited()
         }
     }

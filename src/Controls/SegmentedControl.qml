@@ -60,6 +60,8 @@ Rectangle {
                 objectName: "segment_" + index
                 width: implicitWidth + control.extraPerSegment
                 height: parent.height
+                // Drawn inside the track's edge, hit up to the control's.
+                containmentMask: HitArea { target: segment }
                 readonly property string symbol: control.symbols && index < control.symbols.length ? control.symbols[index] : ""
                 implicitWidth: title.implicitWidth + 20
                 hoverEnabled: true

@@ -38,4 +38,7 @@ AbstractButton {
         SymbolIcon { anchors.centerIn: parent; name: button.symbol; color: button.tint; size: button.size }
     }
     FocusRing { radius: 4 }
+    // Drawn small, it is still hit in at least 24 by 24 points around its
+    // middle; what is drawn stays where it is.
+    containmentMask: HitArea { target: button }
 }

@@ -98,7 +98,9 @@ Rectangle {
         if (DemoDataService.isDemoMode && view.service.queueCount === 0 && !view.service.isScanning)
             demoScan()
     }
-    Component.onDestruction: { vm.finishFlyOut(); markShown(false) }
+    // The last decision's toast leaves with the screen: a later visit starts
+    // without an old result, a failure included.
+    Component.onDestruction: { vm.finishFlyOut(); markShown(false); view.service.lastActionFeedback = "" }
 
     // 0 while the game is played, 1 while the level-complete overlay shows;
     // the overlay's fade and scale and the blur behind it follow it.
@@ -265,7 +267,7 @@ Rectangle {
             height: toastText.implicitHeight + 16
             radius: 8
             color: Theme.ultraThinMaterial
-            Text { id: toastText; textFormat: Text.PlainText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize) }
+            AnnouncedText { id: toastText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize) }
             Component.onCompleted: shown = true
             function leave() { leaving = true; shown = false; gone.start() }
             Timer { id: gone; interval: 300; onTriggered: toast.destroy() }

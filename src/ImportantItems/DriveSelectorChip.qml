@@ -27,6 +27,7 @@ AbstractButton {
     Accessible.checked: selected
     Accessible.onPressAction: clicked()
     FocusRing { radius: 16 }
+    containmentMask: HitArea { target: chip }
     contentItem: RowLayout {
         spacing: 4
         SymbolIcon { name: chip.isMainDrive ? "internaldrive.fill" : "externaldrive.fill"; color: chip.ink; size: 11 }

@@ -386,6 +386,8 @@ ColumnLayout {
         property FilePreviewPane pane: null
         path: pane ? pane.path : ""
         searchTerm: pane ? pane.searchTerm : ""
+        // The result list keeps the keyboard while a file is shown here.
+        takesFocus: false
     }
     component ThumbnailViewer: FilePreviewThumbnail {
         property FilePreviewPane pane: null

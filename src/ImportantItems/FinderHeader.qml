@@ -15,6 +15,14 @@ Item {
     objectName: "finderHeader"
     required property ImportantItemsViewModel vm
     readonly property bool compact: vm.showResults
+    // The search typed in goes on in the other header's field when the
+    // header changes (a search from the field shows the results).
+    onCompactChanged: {
+        if (compact && fullSearch.typing)
+            compactSearch.takeKeyboard()
+        else if (!compact && compactSearch.typing)
+            fullSearch.takeKeyboard()
+    }
 
     implicitHeight: compact ? compactHeader.implicitHeight : fullHeader.implicitHeight + 32
 
@@ -150,7 +158,7 @@ Item {
                 spacing: 12
                 Item { Layout.fillWidth: true }
                 CategoryMenu {}
-                FinderSearchCapsule { vm: header.vm; fieldWidth: 300 }
+                FinderSearchCapsule { id: fullSearch; vm: header.vm; fieldWidth: 300 }
                 AgeMenu {}
                 AbstractButton {
                     id: scanButton
@@ -260,6 +268,7 @@ Item {
                     DriveChips {}
                 }
                 AbstractButton {
+                    id: newScanButton
                     objectName: "newScanButton"
                     leftPadding: 10; rightPadding: 10; topPadding: 4; bottomPadding: 4
                     focusPolicy: Qt.TabFocus
@@ -269,6 +278,7 @@ Item {
                     Accessible.name: "New Scan"
                     Accessible.onPressAction: clicked()
                     FocusRing { radius: 6 }
+                    containmentMask: HitArea { target: newScanButton }
                     contentItem: Text { textFormat: Text.PlainText; text: "New Scan"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
                     background: Rectangle { radius: 6; color: Theme.fillForWhiteText(Theme.blue) }
                     onClicked: header.vm.newScan()
@@ -298,6 +308,7 @@ Item {
                     // Gives up width before the menus beside it are pushed
                     // over the detail pane.
                     FinderSearchCapsule {
+                        id: compactSearch
                         vm: header.vm
                         fieldWidth: 240
                         Layout.fillWidth: true

@@ -54,6 +54,16 @@ Item {
         // Return and Space act on the framed row as a click does: a group
         // opens or closes, a file is selected.
         Keys.onPressed: (event) => {
+            // The Menu key or Shift+F10 shows a file's menu below its row.
+            if (RowKeys.isMenuKey(event)) {
+                const row = list.currentItem
+                if (row && row.kind === "file") {
+                    table.menuPath = row.path
+                    rowMenu.popup(row, 24, row.height)
+                }
+                event.accepted = true
+                return
+            }
             if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
                 return
             const line = list.currentItem
@@ -148,6 +158,16 @@ Item {
                 }
             }
         }
+    }
+
+    // The file the row menu acts on, and the menu: what the detail pane
+    // offers for the chosen file.
+    property string menuPath: ""
+    AppMenu {
+        id: rowMenu
+        objectName: "finderRowMenu"
+        AppMenuItem { text: "Open"; symbol: "arrow.up.forward.app"; onTriggered: PreviewActions.open(table.menuPath) }
+        AppMenuItem { text: "Show in " + Workspace.fileManagerName; symbol: "folder"; onTriggered: PreviewActions.reveal(table.menuPath) }
     }
 
     // One line of the list: the row's fields, and the part its kind draws.

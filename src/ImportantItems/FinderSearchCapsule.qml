@@ -11,6 +11,8 @@ Rectangle {
     objectName: "finderSearchCapsule"
     required property ImportantItemsViewModel vm
     property real fieldWidth: 300
+    readonly property bool typing: field.activeFocus
+    function takeKeyboard() { field.forceActiveFocus(Qt.TabFocusReason) }
 
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 16
@@ -38,6 +40,8 @@ Rectangle {
             // The style insets the text 4 more on the left; a plain field does not.
             leftPadding: 0
             background: null
+            // One line drawn in the capsule, hit over the capsule's height.
+            containmentMask: HitArea { target: field }
             selectByMouse: true
             text: capsule.vm.userQuery
             onTextEdited: capsule.vm.userQuery = text

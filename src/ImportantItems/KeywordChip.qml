@@ -24,6 +24,7 @@ AbstractButton {
     Accessible.checked: selected
     Accessible.onPressAction: clicked()
     FocusRing { radius: height / 2 }
+    containmentMask: HitArea { target: chip }
     leftPadding: 8; rightPadding: 8
     topPadding: verticalInset; bottomPadding: verticalInset
     contentItem: Text {

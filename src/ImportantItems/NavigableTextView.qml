@@ -10,6 +10,9 @@ ScrollView {
     objectName: "navigableTextView"
     property string content
     property string searchTerm
+    // Whether the text takes the keyboard once shown (the full-window
+    // preview); beside a list, the list keeps it.
+    property bool takesFocus: true
     readonly property alias matchCount: model.matchCount
     readonly property alias currentMatchIndex: model.currentMatchIndex
     readonly property alias textArea: area
@@ -48,7 +51,7 @@ ScrollView {
         font.family: Theme.monoFamily
         font.pixelSize: 13
         background: Rectangle { color: Theme.windowBackground }
-        Component.onCompleted: forceActiveFocus()
+        Component.onCompleted: if (view.takesFocus) forceActiveFocus()
         Keys.onPressed: event => {
             if (event.key === Qt.Key_G && (event.modifiers & Qt.ControlModifier)) {
                 if (event.modifiers & Qt.ShiftModifier)

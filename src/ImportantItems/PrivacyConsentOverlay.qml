@@ -212,11 +212,10 @@ Rectangle {
                     border.color: password.activeFocus ? Theme.calmBlue : Theme.withAlpha(Theme.white, 0.12)
                 }
             }
-            Text {
+            AnnouncedText {
                 objectName: "ownerPasswordError"
                 visible: text !== ""
                 Layout.fillWidth: true
-                textFormat: Text.PlainText
                 text: overlay.vm.vault.authenticationError
                 color: Theme.destructiveText
                 font: Theme.font(Theme.calloutSize)

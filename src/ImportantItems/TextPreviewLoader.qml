@@ -11,6 +11,7 @@ Item {
     objectName: "textPreviewLoader"
     property string path
     property string searchTerm
+    property bool takesFocus: true
     readonly property alias isLoading: model.isLoading
     readonly property alias errorMsg: model.errorMsg
     readonly property alias content: model.content
@@ -50,6 +51,7 @@ Item {
         sourceComponent: NavigableTextView {
             content: model.content
             searchTerm: loader.searchTerm
+            takesFocus: loader.takesFocus
         }
     }
 }

@@ -90,6 +90,7 @@ ColumnLayout {
                         Accessible.name: on ? "EXIT CRYPTO" : "CRYPTO"
                         Accessible.onPressAction: clicked()
                         FocusRing { radius: 6 }
+                        containmentMask: HitArea { target: cryptoSwitch }
                         ToolTip.visible: hovered
                         ToolTip.delay: 600
                         ToolTip.text: on ? "Exit Crypto Mode and return to normal keywords"

@@ -374,7 +374,7 @@ AppSheet {
                 anchors.fill: parent
                 anchors.margins: 10
                 SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.red; size: 14; Layout.alignment: Qt.AlignTop }
-                Text { textFormat: Text.PlainText; text: vm.error; color: Theme.red; font: Theme.font(Theme.captionSize); wrapMode: Text.Wrap; Layout.fillWidth: true }
+                AnnouncedText { objectName: "sheetErrorText"; text: vm.error; color: Theme.red; font: Theme.font(Theme.captionSize); wrapMode: Text.Wrap; Layout.fillWidth: true }
             }
         }
 
@@ -390,7 +390,7 @@ AppSheet {
                 anchors.fill: parent
                 anchors.margins: 10
                 SymbolIcon { name: "checkmark.circle.fill"; color: Theme.green; size: 14 }
-                Text { textFormat: Text.PlainText; text: "File moved and linked successfully!"; color: Theme.green; font: Theme.font(Theme.bodySize) }
+                AnnouncedText { failure: false; text: "File moved and linked successfully!"; color: Theme.green; font: Theme.font(Theme.bodySize) }
                 Item { Layout.fillWidth: true }
             }
         }

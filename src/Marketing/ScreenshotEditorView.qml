@@ -280,6 +280,7 @@ Rectangle {
                             Accessible.onPressAction: clicked()
                             checked: Qt.colorEqual(editor.kit.selectedColor, swatch.modelData)
                             FocusRing { radius: 10 }
+                            containmentMask: HitArea { target: swatch }
                             contentItem: Item {}
                             background: Rectangle {
                                 anchors.centerIn: parent

@@ -24,6 +24,8 @@ Item {
         zoomChosen = true
         scale_ = scale
     }
+    // The picture's menu, below `row` (a list's row the keyboard framed).
+    function showMenu(row: Item) { contextMenu.popup(row, 24, row.height) }
     function reload() {
         const s = MarketingTools.imageSize(path)
         if (s.width > 0) {

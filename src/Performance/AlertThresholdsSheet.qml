@@ -40,6 +40,7 @@ AppSheet {
             // Its label's words without the colon, and the ring of every control.
             Accessible.name: threshold.modelData.label.replace(/:$/, "")
             FocusRing { parent: thresholdSlider.handle; target: thresholdSlider; radius: height / 2; outset: 2 }
+            containmentMask: HitArea { target: thresholdSlider }
             onMoved: {
                 if (threshold.modelData.key === "cpu") Settings.cpuThreshold = value
                 else if (threshold.modelData.key === "memory") Settings.memoryThreshold = value

@@ -18,23 +18,19 @@ PerformanceCard {
         columnSpacing: 8
         rowSpacing: 8
 
-        AbstractButton {
-            id: flushButton
-            objectName: "flushDNSButton"
+        // Each tool is drawn beneath a button laid over it, so that its result
+        // is no child of the button: a screen reader hears no button's children.
+        Item {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.fillHeight: true
-            enabled: !card.tools.isFlushingDNS
-            hoverEnabled: true
-            focusPolicy: Qt.TabFocus
-            Accessible.name: "Flush DNS Cache"
-            onClicked: card.tools.flushDNS()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-            padding: 16
-            background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, flushButton.hovered ? 0.08 : 0.05) }
-            FocusRing { radius: 12 }
-            contentItem: RowLayout {
+            implicitWidth: flushContent.implicitWidth + 32
+            implicitHeight: flushContent.implicitHeight + 32
+            Rectangle { anchors.fill: parent; radius: 12; color: Theme.withAlpha(Theme.white, flushButton.hovered ? 0.08 : 0.05) }
+            RowLayout {
+                id: flushContent
+                anchors.fill: parent
+                anchors.margins: 16
                 ColumnLayout {
                     spacing: 2
                     Text { textFormat: Text.PlainText; text: "Flush DNS Cache"; color: Theme.white; font: Theme.sectionHeader }
@@ -43,19 +39,20 @@ PerformanceCard {
                 Item { Layout.fillWidth: true }
                 // The small spinner (16) at 0.8 of its size.
                 LoadingIndicator { objectName: "flushSpinner"; visible: card.tools.isFlushingDNS; size: 13 }
-                Text {
+                AnnouncedText {
+                    id: flushResult
                     objectName: "flushResult"
                     // Fades in when the flush ends and out when its result is cleared.
                     readonly property bool shown: !card.tools.isFlushingDNS && card.tools.hasFlushResult
+                    failure: !card.tools.flushSucceeded
                     visible: opacity > 0
                     opacity: shown ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
-                    textFormat: Text.PlainText
                     text: card.tools.flushMessage
                     color: card.tools.flushSucceeded ? Theme.green : Theme.red
                     font: Theme.font(Theme.captionSize, Font.Bold)
-                    HoverHandler { id: flushHover }
-                    ToolTip.visible: flushHover.hovered && card.tools.flushReason !== ""
+                    Accessible.description: card.tools.flushReason
+                    ToolTip.visible: flushButton.overResult && card.tools.flushReason !== ""
                     ToolTip.text: card.tools.flushReason
                 }
                 SymbolIcon {
@@ -63,25 +60,37 @@ PerformanceCard {
                     name: "network"; color: Theme.blue; size: 18
                 }
             }
+            AbstractButton {
+                id: flushButton
+                objectName: "flushDNSButton"
+                anchors.fill: parent
+                enabled: !card.tools.isFlushingDNS
+                hoverEnabled: true
+                focusPolicy: Qt.TabFocus
+                Accessible.role: Accessible.Button
+                Accessible.name: "Flush DNS Cache"
+                onClicked: card.tools.flushDNS()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                HoverHandler { id: flushHover }
+                // The pointer over the result shows why a flush failed.
+                readonly property bool overResult: flushHover.hovered && flushResult.visible
+                    && flushResult.contains(flushResult.mapFromItem(flushButton, flushHover.point.position))
+                FocusRing { radius: 12 }
+            }
         }
 
-        AbstractButton {
-            id: speedButton
-            objectName: "speedTestButton"
+        Item {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.fillHeight: true
-            enabled: !card.tools.isSpeedTesting
-            hoverEnabled: true
-            focusPolicy: Qt.TabFocus
-            Accessible.name: "Test Network Speed"
-            onClicked: card.tools.testNetworkSpeed()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-            padding: 16
-            background: Rectangle { radius: 12; color: Theme.withAlpha(Theme.white, speedButton.hovered ? 0.08 : 0.05) }
-            FocusRing { radius: 12 }
-            contentItem: RowLayout {
+            implicitWidth: speedContent.implicitWidth + 32
+            implicitHeight: speedContent.implicitHeight + 32
+            Rectangle { anchors.fill: parent; radius: 12; color: Theme.withAlpha(Theme.white, speedButton.hovered ? 0.08 : 0.05) }
+            RowLayout {
+                id: speedContent
+                anchors.fill: parent
+                anchors.margins: 16
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
@@ -95,12 +104,19 @@ PerformanceCard {
                         font: Theme.font(Theme.captionSize)
                     }
                     Text {
+                        Layout.fillWidth: true
+                        visible: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed <= 0 && card.tools.speedTestError === ""
+                        textFormat: Text.PlainText
+                        text: "Check speed"
+                        color: Theme.secondaryLabel
+                        font: Theme.font(Theme.captionSize)
+                    }
+                    AnnouncedText {
                         objectName: "speedTestStatus"
                         Layout.fillWidth: true
-                        visible: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed <= 0
-                        textFormat: Text.PlainText
-                        text: card.tools.speedTestError !== "" ? card.tools.speedTestError : "Check speed"
-                        color: card.tools.speedTestError !== "" ? Theme.red : Theme.secondaryLabel
+                        visible: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed <= 0 && card.tools.speedTestError !== ""
+                        text: card.tools.speedTestError
+                        color: Theme.red
                         font: Theme.font(Theme.captionSize)
                         wrapMode: Text.Wrap
                     }
@@ -114,7 +130,7 @@ PerformanceCard {
                             RowLayout {
                                 spacing: 4
                                 SymbolIcon { name: "arrow.down"; color: Theme.green; size: 10 }
-                                Text { objectName: "downloadSpeed"; textFormat: Text.PlainText; text: card.tools.networkDownloadSpeed.toFixed(1) + " Mbps"; color: Theme.green; font: Theme.font(Theme.captionSize, Font.Bold) }
+                                AnnouncedText { objectName: "downloadSpeed"; failure: false; text: card.tools.networkDownloadSpeed.toFixed(1) + " Mbps"; color: Theme.green; font: Theme.font(Theme.captionSize, Font.Bold) }
                             }
                             RowLayout {
                                 visible: card.tools.networkUploadSpeed > 0
@@ -122,9 +138,8 @@ PerformanceCard {
                                 SymbolIcon { name: "arrow.up"; color: Theme.blue; size: 10 }
                                 Text { textFormat: Text.PlainText; text: card.tools.networkUploadSpeed.toFixed(1) + " Mbps"; color: Theme.linkText; font: Theme.font(Theme.captionSize, Font.Bold) }
                             }
-                            Text {
+                            AnnouncedText {
                                 visible: !card.tools.isSpeedTesting && card.tools.speedTestError !== ""
-                                textFormat: Text.PlainText
                                 text: card.tools.speedTestError
                                 color: Theme.red
                                 font: Theme.font(Theme.caption2Size)
@@ -150,9 +165,8 @@ PerformanceCard {
                                     font: Theme.font(Theme.captionSize)
                                 }
                             }
-                            Text {
+                            AnnouncedText {
                                 visible: card.tools.pingError !== ""
-                                textFormat: Text.PlainText
                                 text: card.tools.pingError
                                 color: Theme.red
                                 font: Theme.font(Theme.caption2Size)
@@ -162,6 +176,20 @@ PerformanceCard {
                 }
                 LoadingIndicator { objectName: "speedTestSpinner"; visible: card.tools.isSpeedTesting; size: 13 }
                 SymbolIcon { visible: !card.tools.isSpeedTesting; name: "speedometer"; color: Theme.orange; size: 18 }
+            }
+            AbstractButton {
+                id: speedButton
+                objectName: "speedTestButton"
+                anchors.fill: parent
+                enabled: !card.tools.isSpeedTesting
+                hoverEnabled: true
+                focusPolicy: Qt.TabFocus
+                Accessible.role: Accessible.Button
+                Accessible.name: "Test Network Speed"
+                onClicked: card.tools.testNetworkSpeed()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusRing { radius: 12 }
             }
         }
     }

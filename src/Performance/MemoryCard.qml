@@ -46,6 +46,7 @@ Rectangle {
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 FocusRing { radius: height / 2 }
+                containmentMask: HitArea { target: manageButton }
             }
         }
         Rectangle {

@@ -91,6 +91,8 @@ Rectangle {
                 contentItem: SymbolIcon { name: "xmark.circle.fill"; color: Theme.red; size: 18 }
                 background: Item {}
                 onClicked: row.kill()
+                // Drawn in 22 points, hit in 24 around its middle.
+                containmentMask: HitArea { target: killButton }
             }
         }
     }

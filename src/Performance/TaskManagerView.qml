@@ -101,6 +101,13 @@ AppSheet {
                 FocusedList { view: list; radius: 6 }
                 Keys.onPressed: (event) => {
                     const row = list.currentItem
+                    // The Menu key or Shift+F10 shows the framed row's menu below it.
+                    if (row && RowKeys.isMenuKey(event)) {
+                        rowMenu.process = row.process
+                        rowMenu.popup(row, 24, row.height)
+                        event.accepted = true
+                        return
+                    }
                     if (!row || !(RowKeys.isOpenKey(event) || (event.key === Qt.Key_Delete && RowKeys.plain(event))))
                         return
                     event.accepted = true
@@ -129,6 +136,23 @@ AppSheet {
                     color: Theme.secondaryLabel
                     font: Theme.font(Theme.bodySize)
                 }
+            }
+        }
+    }
+
+    AppMenu {
+        id: rowMenu
+        objectName: "processRowMenu"
+        property var process: null
+        AppMenuItem {
+            text: "Force Quit"
+            symbol: "xmark.circle.fill"
+            destructive: true
+            // A protected process is never offered, as its row shows a lock.
+            enabled: rowMenu.process !== null && rowMenu.process.isSystem !== true
+            onTriggered: {
+                sheet.selectedProcess = rowMenu.process
+                sheet.showConfirmKill = true
             }
         }
     }

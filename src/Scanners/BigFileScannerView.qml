@@ -105,6 +105,7 @@ Item {
                         }
                         background: null
                         FocusRing { outset: 4 }
+                        containmentMask: HitArea { target: minSizeButton }
                         onClicked: minSizeMenu.popup(minSizeButton, 0, minSizeButton.height + 4)
                         AppMenu {
                             id: minSizeMenu

@@ -129,6 +129,7 @@ Item {
                                 // As high as its handle: with no height of its
                                 // own it could be neither hit nor found.
                                 Layout.preferredHeight: 14
+                                containmentMask: HitArea { target: slider }
                                 from: 1
                                 to: 100
                                 stepSize: 1

@@ -27,6 +27,16 @@ Pane {
     implicitHeight: 640
     padding: 0
     focus: true
+    // Given the focus as a whole (its sheet or window opening), the view
+    // hands it to its first control: the pane itself is none.
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(view.focusFirstControl)
+    function focusFirstControl() {
+        if (Window.activeFocusItem !== view)
+            return
+        const first = view.nextItemInFocusChain(true)
+        if (first && first !== view)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
     background: Rectangle { color: Qt.rgba(0.11, 0.11, 0.11, 1) }
     // Dark controls wherever the view is shown (its own window included).
     palette.window: Theme.windowBackground

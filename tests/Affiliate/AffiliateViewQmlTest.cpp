@@ -193,6 +193,21 @@ TEST_F(AffiliateViewQml, GalleryPreviewZoomsCopiesAndSavesAs)
     EXPECT_EQ(copied.size(), QSize(1920, 1080));
     EXPECT_EQ(QColor(copied.pixel(10, 10)), QColor(Qt::darkRed));
 
+    // The arrows choose the picture they frame, and Shift+F10 opens its menu.
+    auto* list = qobject_cast<QQuickItem*>(find("screenshotList"));
+    ASSERT_TRUE(list);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    list->setProperty("currentIndex", 1);
+    QTest::keyClick(&window, Qt::Key_Up);
+    EXPECT_EQ(preview->property("path").toString(), folder + "/01_Dashboard.png");
+    QObject* keyMenu = find("previewContextMenu");
+    QTest::keyClick(&window, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return keyMenu->property("opened").toBool(); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !keyMenu->property("visible").toBool() && list->hasActiveFocus(); }));
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_EQ(preview->property("path").toString(), folder + "/02_Farsift.png");
+
     // The picture's menu, opened by a right click.
     auto* picture = qobject_cast<QQuickItem*>(find("previewImage"));
     ASSERT_TRUE(picture);

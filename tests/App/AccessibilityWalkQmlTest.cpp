@@ -4,6 +4,7 @@
 // Each place is a case of its own; CTest runs every case again at 150 %
 // (a 1920 x 1080 screen), in a window of 1280 x 720 there and of
 // 1366 x 768 at 100 %.
+#include "Apps/UninstallSheetModel.h"
 #include "Demo/DemoDataService.h"
 #include "Drives/DriveManager.h"
 #include "Flickdeck/FlickdeckService.h"
@@ -11,6 +12,7 @@
 #include "ImportantItems/ImportantItemsViewModel.h"
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Models/Screens.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Settings.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/TetherfoldConfigViewModel.h"
@@ -19,6 +21,8 @@
 #include "support/TempHome.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -209,6 +213,47 @@ QStringList statesThatDiffer(QQuickItem* item, QAccessibleInterface* a)
     return problems;
 }
 
+// The names of every alert and status line a screen reader finds in the
+// window's tree.
+QStringList heardAnnouncements(QQuickWindow* window)
+{
+    QStringList heard;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+        if (!a || !a->isValid() || depth > 80 || a->state().invisible)
+            return;
+        if (a->role() == QAccessible::AlertMessage || a->role() == QAccessible::StatusBar)
+            heard << a->text(QAccessible::Name);
+        for (int i = 0; i < a->childCount(); ++i)
+            walk(a->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    return heard;
+}
+
+// Whether a press anywhere in a 24 x 24 square around the middle of `item`
+// hits it (its containment mask counted).
+bool hitAroundItsMiddle(QQuickItem* item)
+{
+    if (item->width() >= 24 && item->height() >= 24)
+        return true;
+    const QPointF middle(item->width() / 2, item->height() / 2);
+    for (qreal dx : {-11.5, 11.5})
+        for (qreal dy : {-11.5, 11.5})
+            if (!item->contains(middle + QPointF(dx, dy)))
+                return false;
+    return true;
+}
+
+// Whether Tab can stop anywhere shown below `root`.
+bool hasStop(QQuickItem* root)
+{
+    for (QQuickItem* child : root->childItems())
+        if (child->isVisible() && child->isEnabled()
+            && ((child->activeFocusOnTab() && shownInWindow(child)) || hasStop(child)))
+            return true;
+    return false;
+}
+
 class AccessibilityWalk;
 
 // One place to walk: a screen, opened with the user's own data or the
@@ -226,6 +271,12 @@ struct Place {
     // of one ending in '_'. Drive rows count only where a drive could be
     // attached.
     QStringList reach = {};
+    // The results and failures (object names) that the opening brought: a
+    // screen reader hears each as an alert or a status line.
+    QStringList announced = {};
+    // Where the focus must be once the place is open, when not simply on a
+    // named control of what is on top.
+    QString focusOn = {};
 };
 
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
@@ -240,6 +291,24 @@ public:
         return popup && popup->property("opened").toBool() ? popup : nullptr;
     }
     QObject* named(const QString& name) { return find(name); }
+    QQuickWindow* window() { return win; }
+    // The finder's view model, made to ask the test's checker for the
+    // owner's password and to search the home folder alone.
+    kv::ImportantItemsViewModel* finder()
+    {
+        QObject* view = find("importantItemsView");
+        auto* vm = view ? view->property("viewModel").value<kv::ImportantItemsViewModel*>() : nullptr;
+        if (vm && !finderReady) {
+            finderReady = true;
+            vm->setAuthenticator(authenticator);
+            vm->setDriveSource([] { return QList<kv::FinderDrive>{{"Macintosh HD", "/", true, 500'000'000'000}}; });
+            vm->drives()->discoverDrives();
+            vm->setDebounceInterval(50);
+        }
+        return vm;
+    }
+    std::shared_ptr<kvtest::FakeAuthenticator> authenticator = std::make_shared<kvtest::FakeAuthenticator>();
+    bool finderReady = false;
     kvtest::TempHome& tempHome() { return home; }
     // A drive attached for the sheets that list drives; without a loop
     // device the sheet is walked with none.
@@ -285,6 +354,108 @@ protected:
                 walk(child);
         };
         walk(root);
+        return problems;
+    }
+
+    // A stop, or a button on the framed row of a list stop, that a press
+    // misses close to its middle.
+    QStringList targetProblems(QQuickItem* stop)
+    {
+        QList<QQuickItem*> targets;
+        if (!stop->inherits("QQuickItemView"))
+            targets << stop;
+        else if (auto* row = stop->property("currentItem").value<QQuickItem*>()) {
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (!item->isVisible() || item->opacity() <= 0)
+                    return;
+                if (item->inherits("QQuickAbstractButton") && item->isEnabled())
+                    targets << item;
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(row);
+        }
+        QStringList problems;
+        for (QQuickItem* t : targets)
+            if (!hitAroundItsMiddle(t))
+                problems << describe(t) + QStringLiteral(" is hit only in %1x%2").arg(t->width()).arg(t->height());
+        return problems;
+    }
+
+    // A list that the arrows walk shows the framed row's menu on Shift+F10,
+    // and has the keyboard again once the menu closes. (A list whose rows'
+    // buttons are Tab stops of their own is reached through them.)
+    QStringList rowMenuProblems(QQuickItem* stop)
+    {
+        // Lists whose rows only choose something: no menu.
+        static const QStringList choosing = {"sidebarList", "driveList", "screenList"};
+        QQuickItem* list = stop->inherits("QQuickItemView") ? stop : nullptr;
+        if (!list || choosing.contains(list->objectName()) || !list->property("currentItem").value<QQuickItem*>())
+            return {};
+        const int before = int(openPopupItems(win).size());
+        QTest::keyClick(win, Qt::Key_F10, Qt::ShiftModifier);
+        kvtest::drainEvents();
+        if (openPopupItems(win).size() <= before)
+            return {describe(list) + " shows no row menu on Shift+F10"};
+        QTest::keyClick(win, Qt::Key_Escape);
+        if (!kvtest::waitUntil([&] { return openPopupItems(win).size() <= before && win->activeFocusItem() == stop; }))
+            return {describe(list) + "'s row menu does not give the keyboard back to " + describe(stop)};
+        return {};
+    }
+
+    // Where the focus landed once the place opened: on a named control of
+    // `top`, the thing shown on top.
+    QStringList focusProblems(QQuickItem* top, const QString& focusOn)
+    {
+        // A sheet hands the focus on from its frame once it shows a control.
+        kvtest::waitUntil([&] { return win->activeFocusItem() != top || !hasStop(top); });
+        QQuickItem* focused = win->activeFocusItem();
+        // A sheet that shows no control yet (a check in progress) is heard
+        // by its name.
+        if (focused == top && !hasStop(top))
+            return {};
+        if (!focused || focused == win->contentItem() || !top->isAncestorOf(focused))
+            return {"the focus is on " + (focused ? describe(focused) : QStringLiteral("nothing")) + ", not in "
+                    + describe(top)};
+        if (!shownInWindow(focused))
+            return {"the focus is on the hidden " + describe(focused)};
+        if (!focusOn.isEmpty()) {
+            auto* wanted = qobject_cast<QQuickItem*>(find(focusOn));
+            for (QQuickItem* p = focused; p && p != wanted; p = p->parentItem())
+                if (p->objectName() == focusOn)
+                    wanted = p;
+            if (!wanted || (focused != wanted && !wanted->isAncestorOf(focused)))
+                return {"the focus is on " + describe(focused) + ", not on " + focusOn};
+        }
+        QQuickItem* heard = focused;
+        if (focused->inherits("QQuickItemView"))
+            if (auto* current = focused->property("currentItem").value<QQuickItem*>())
+                heard = current;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(heard);
+        const QAccessible::Role r = a ? a->role() : QAccessible::NoRole;
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty() || r == QAccessible::NoRole
+            || r == QAccessible::Client || r == QAccessible::Pane || r == QAccessible::Dialog)
+            return {"the focus lands on the unnamed " + describe(heard)};
+        return {};
+    }
+
+    // Each named result or failure is in the tree as an alert or a status
+    // line, or holds the focus.
+    QStringList announcementProblems(const QStringList& names)
+    {
+        QStringList problems;
+        const QStringList heard = heardAnnouncements(win);
+        for (const QString& name : names) {
+            auto* item = find<QQuickItem>(name);
+            const QString text = item ? item->property("text").toString() : QString();
+            if (!item || !shownInWindow(item) || text.isEmpty()) {
+                problems << name + " is not shown";
+                continue;
+            }
+            QQuickItem* focused = win->activeFocusItem();
+            if (!heard.contains(text) && focused != item)
+                problems << "\"" + text + "\" (" + name + ") appears and no screen reader hears it";
+        }
         return problems;
     }
 
@@ -334,6 +505,8 @@ protected:
                                                     .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
             if (layer && !layer->isAncestorOf(focused))
                 problems << describe(focused) + " is a stop behind " + describe(layer);
+            problems << targetProblems(focused);
+            problems << rowMenuProblems(focused);
             QTest::keyClick(win, Qt::Key_Tab);
             kvtest::drainEvents();
             QQuickItem* next = win->activeFocusItem();
@@ -386,6 +559,11 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
     QAccessible::setActive(true);
 
     QStringList problems;
+    problems << announcementProblems(place.announced);
+    // A menu keeps the focus on itself and lights its entries.
+    const bool menu = layer && layer->parent() && layer->parent()->inherits("QQuickMenu");
+    if (layer && !menu && (layer->inherits("QQuickPopupItem") || !place.focusOn.isEmpty()))
+        problems << focusProblems(layer, place.focusOn);
     for (QQuickItem* dialog : openPopupItems(win)) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dialog);
         if (a && a->role() == QAccessible::PopupMenu)
@@ -699,6 +877,178 @@ std::vector<Place> places()
         });
         return editor;
     }, -1, {"editorPicture"}});
+    // Results and failures after an action, and where the focus lands.
+    {
+        Place p{"moveFailed", kv::Screens::tab(kv::Screen::linkRegistry), false, [](AccessibilityWalk& w) -> QObject* {
+                    const QString album = w.tempHome().mkdir("Projects/Album");
+                    QMetaObject::invokeMethod(w.named("linkFolderButton"), "folderSelected", Q_ARG(QString, album));
+                    QObject* sheet = w.openedPopup("moveAndLinkSheet");
+                    QObject* vm = nullptr;
+                    for (QObject* o : sheet ? sheet->findChildren<QObject*>() : QList<QObject*>())
+                        if (o->inherits("kv::MoveAndLinkSheetModel"))
+                            vm = o;
+                    if (!vm)
+                        return nullptr;
+                    vm->setProperty("customPath", w.tempHome().mkdir("Offload"));
+                    // Gone before it could be moved: the move fails.
+                    QDir(album).removeRecursively();
+                    if (!w.press("moveButton"))
+                        return nullptr;
+                    kvtest::waitUntil([&] { return !vm->property("error").toString().isEmpty(); });
+                    return sheet;
+                }};
+        p.announced = {"sheetErrorText"};
+        all.push_back(p);
+    }
+    {
+        Place p{"swipeTrashFailed", kv::Screens::tab(kv::Screen::systemHygiene), false,
+                [](AccessibilityWalk& w) -> QObject* {
+                    kv::FlickdeckService& game = kv::FlickdeckService::shared();
+                    game.loadDownloads();
+                    QObject* sheet = w.openedPopup("swipeSheet");
+                    kvtest::waitUntil([&] { return w.named("topCard") != nullptr && game.queueCount() > 0; });
+                    const QVariantMap top = game.topCard();
+                    QFile::remove(top.value("path").toString());
+                    game.performActionOn("trash", top.value("id").toString());
+                    kvtest::waitUntil([&] { return game.lastActionFeedback().startsWith("Trash failed"); });
+                    return sheet;
+                }};
+        p.announced = {"feedbackText"};
+        all.push_back(p);
+    }
+    {
+        Place p{"uninstallFailed", kv::Screens::tab(kv::Screen::appManager), false, [](AccessibilityWalk& w) -> QObject* {
+                    QObject* view = w.named("appManagerView");
+                    QObject* popup = w.named("uninstallSheetPopup");
+                    if (!view || !popup)
+                        return nullptr;
+                    view->setProperty("selectedAppId", "suite");
+                    QMetaObject::invokeMethod(popup, "open");
+                    kv::UninstallSheetModel* sheet = nullptr;
+                    kvtest::waitUntil([&] {
+                        return (sheet = qobject_cast<kv::UninstallSheetModel*>(w.named("uninstallSheetModel"))) != nullptr;
+                    });
+                    if (!sheet)
+                        return nullptr;
+                    // A folder only the administrator may remove.
+                    kv::Apps::AppInfo suite;
+                    suite.name = "Suite";
+                    suite.path = w.tempHome().mkdir("opt/suite");
+                    suite.executables = {suite.path + "/"};
+                    suite.size = 1'500'000;
+                    suite.requiresAdminToDelete = true;
+                    sheet->open(suite);
+                    kvtest::waitUntil([&] { return !sheet->isAnalyzing(); });
+                    if (!w.press("adminDeleteButton"))
+                        return nullptr;
+                    kvtest::waitUntil([&] { return !sheet->errorMessage().isEmpty() && !sheet->isBusy(); });
+                    return w.openedPopup("uninstallSheetPopup");
+                }};
+        p.announced = {"errorMessage"};
+        all.push_back(p);
+    }
+    // The finder's password prompt, after a wrong password.
+    {
+        Place p{"finderUnlockFailed", kv::Screens::tab(kv::Screen::importantItems), false,
+                [](AccessibilityWalk& w) -> QObject* {
+                    kv::ImportantItemsViewModel* vm = w.finder();
+                    if (!vm || !w.press("vaultConfirmButton"))
+                        return nullptr;
+                    QObject* prompt = w.openedPopup("ownerPasswordPrompt");
+                    QObject* field = w.named("ownerPasswordField");
+                    if (!prompt || !field)
+                        return nullptr;
+                    w.authenticator->outcome = kvtest::FakeAuthenticator::Outcome::failure;
+                    field->setProperty("text", "wrong horse");
+                    if (!w.press("ownerPasswordOK"))
+                        return nullptr;
+                    kvtest::waitUntil([&] { return w.authenticator->pending == 0 && !vm->vault()->property("authenticationError").toString().isEmpty(); });
+                    return prompt;
+                }};
+        p.announced = {"ownerPasswordError"};
+        all.push_back(p);
+    }
+    // The finder once unlocked, with its results: Return on a file and
+    // Return in the search field leave the keyboard where it was.
+    for (const bool inField : {false, true}) {
+        Place p{inField ? "finderSearchReturn" : "finderResultReturn", kv::Screens::tab(kv::Screen::importantItems), false,
+                [inField](AccessibilityWalk& w) -> QObject* {
+                    w.tempHome().writeFile("Desktop/wallet backup.txt", QByteArray("seed phrase: abandon ability able about"));
+                    w.tempHome().writeFile("Documents/passport scan.txt", QByteArray("PASSPORT United States of America"));
+                    kv::ImportantItemsViewModel* vm = w.finder();
+                    if (!vm || !w.press("vaultConfirmButton") || !w.openedPopup("ownerPasswordPrompt"))
+                        return nullptr;
+                    w.named("ownerPasswordField")->setProperty("text", "correct horse");
+                    if (!w.press("ownerPasswordOK")
+                        || !kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent() && !w.named("ownerPasswordPrompt")->property("visible").toBool(); }))
+                        return nullptr;
+                    QQuickWindow* win = w.window();
+                    if (inField) {
+                        // A search in the field before any results: Return runs it.
+                        vm->setDebounceInterval(600'000);
+                        vm->setUserQuery("wallet");
+                        auto* field = qobject_cast<QQuickItem*>(w.named("finderSearchField"));
+                        field->forceActiveFocus(Qt::TabFocusReason);
+                        QTest::keyClick(win, Qt::Key_Return);
+                        kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); });
+                        kvtest::drainEvents();
+                        return win->contentItem();
+                    }
+                    if (!w.press("scanNowButton") || !kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }))
+                        return nullptr;
+                    auto* list = qobject_cast<QQuickItem*>(w.named("resultListView"));
+                    if (!list || !kvtest::waitUntil([&] { return list->property("count").toInt() > 0; }))
+                        return nullptr;
+                    {
+                        list->forceActiveFocus(Qt::TabFocusReason);
+                        // The first file's row.
+                        for (int i = 0; i < list->property("count").toInt(); ++i) {
+                            list->setProperty("currentIndex", i);
+                            auto* row = list->property("currentItem").value<QQuickItem*>();
+                            if (row && row->property("kind").toString() == "file")
+                                break;
+                        }
+                    }
+                    QTest::keyClick(win, Qt::Key_Return);
+                    kvtest::drainEvents();
+                    kvtest::waitUntil([&] { return !vm->isScanning(); });
+                    return win->contentItem();
+                }};
+        p.focusOn = inField ? "finderSearchField" : "resultListView";
+        all.push_back(p);
+    }
+    // The settings sheet opened a second time.
+    all.push_back(Place{"settingsReopened", 0, false, [](AccessibilityWalk& w) -> QObject* {
+        QObject* sheet = settingsTab(w, 0);
+        if (!sheet)
+            return nullptr;
+        QTest::keyClick(w.window(), Qt::Key_Escape);
+        if (!kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); }))
+            return nullptr;
+        return settingsTab(w, 0);
+    }});
+    // "Screenshots Generated!" closed with Escape: the keyboard is back in
+    // the settings sheet, on the button that started the run.
+    all.push_back(Place{"screenshotsGeneratedClosed", 0, false, [](AccessibilityWalk& w) -> QObject* {
+        QObject* sheet = settingsTab(w, 3);
+        QObject* affiliate = nullptr;
+        kvtest::waitUntil([&] { return (affiliate = w.named("affiliateView")) != nullptr; });
+        if (!sheet || !affiliate)
+            return nullptr;
+        affiliate->setProperty("viewMode", 1);
+        auto* start = qobject_cast<QQuickItem*>(w.named("generateScreenshotsNowButton"));
+        if (!start || !kvtest::waitUntil([&] { return start->isVisible(); }))
+            return nullptr;
+        start->forceActiveFocus(Qt::TabFocusReason);
+        kv::NotificationCenter::defaultCenter().post(kv::Notifications::screenshotsCompleted);
+        QObject* alert = w.openedPopup("screenshotsGeneratedAlert");
+        if (!alert)
+            return nullptr;
+        QTest::keyClick(w.window(), Qt::Key_Escape);
+        if (!kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }))
+            return nullptr;
+        return sheet;
+    }});
     return all;
 }
 

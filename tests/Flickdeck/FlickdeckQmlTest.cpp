@@ -22,6 +22,8 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+#include <QAccessible>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -703,6 +705,33 @@ TEST_F(FlickdeckScreen, FeedbackComesInFromTheTopAndTheVictoryTitleIsAGradient)
     ASSERT_GT(top, 10);
     ASSERT_GT(foot, 10);
     EXPECT_GT(blueTop / top, blueFoot / foot + 40);
+}
+
+// A failed decision's toast is heard as an alert, and it leaves with the
+// screen: a later visit does not show it again.
+TEST_F(FlickdeckScreen, AFailureToastIsAnAlertAndLeavesWithTheScreen)
+{
+    const QString path = home.writeFile("Review/gone.jpg", 300000);
+    load({path});
+    QQuickItem* screen = show("FlickdeckView {}");
+    ASSERT_TRUE(screen);
+    QFile::remove(path);
+    ASSERT_TRUE(svc.performActionOn("trash", svc.topCard().value("id").toString()));
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        return find("feedbackToast") && find("feedbackText")->property("text").toString().startsWith("Trash failed");
+    }));
+    QAccessible::setActive(true);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(find("feedbackText"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::AlertMessage);
+    EXPECT_TRUE(a->text(QAccessible::Name).startsWith("Trash failed"));
+    QAccessible::setActive(false);
+
+    delete screen;
+    kvtest::drainEvents();
+    EXPECT_EQ(svc.lastActionFeedback(), QString());
+    ASSERT_TRUE(show("FlickdeckView {}"));
+    EXPECT_EQ(find("feedbackToast"), nullptr);
 }
 
 // A scan from the keyboard that deals nothing new gives the keyboard back to
