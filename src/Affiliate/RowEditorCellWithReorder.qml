@@ -92,6 +92,8 @@ Item {
                     padding: 0
                     // The style insets the text 4 more on the left; a plain field does not.
                     leftPadding: 0
+                    // One plain line, hit over the height of a control.
+                    containmentMask: HitArea { target: featureField }
                     onTextEdited: cell.builder.setFeature(cell.index, text)
                 }
             }

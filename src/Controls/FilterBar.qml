@@ -31,6 +31,7 @@ Rectangle {
         spacing: 12
         SymbolIcon { name: "line.3.horizontal.decrease.circle"; color: Theme.gray; size: 16 }
         TextField {
+            id: filterField
             objectName: "filterField"
             Accessible.name: "Filter by name"
             Layout.preferredWidth: 200
@@ -46,6 +47,8 @@ Rectangle {
             padding: 0
             // The style insets the text 4 more on the left; a plain field does not.
             leftPadding: 0
+            // One plain line, hit over the height of a control.
+            containmentMask: HitArea { target: filterField }
             FocusRing { radius: 4; outset: 3; whileTyping: true }
         }
         SegmentedControl {
