@@ -16,11 +16,15 @@ Item {
     // A file named like a song or video that the player may not have keeps
     // its icon and facts, as any other file.
     property string unplayablePath
+    // So does a picture whose reader gives up past its first bytes.
+    property string unreadablePath
+    function markUnreadable(path) { unreadablePath = path }
 
     Loader {
         anchors.fill: parent
         sourceComponent: !content.preview ? null
-                       : content.preview.kind === "image" ? imagePreview
+                       : content.preview.kind === "image" && content.unreadablePath !== content.preview.filePath
+                         ? imagePreview
                        : content.preview.kind === "text" ? textPreview
                        : content.preview.isMedia && content.unplayablePath !== content.preview.filePath
                          ? (content.shown ? mediaPreview : null)
@@ -53,6 +57,8 @@ Item {
             asynchronous: true
             autoTransform: true
             sourceSize: Qt.size(content.width * 2, content.height * 2)
+            // After this handler: the switch takes this picture away.
+            onStatusChanged: if (status === Image.Error) Qt.callLater(content.markUnreadable, content.preview.filePath)
         }
     }
 
@@ -96,6 +102,7 @@ Item {
                 spacing: 12
                 Item { Layout.fillHeight: true }
                 FileIconView {
+                    objectName: "quickLookIcon"
                     Layout.alignment: Qt.AlignHCenter
                     path: content.preview.filePath
                     size: 128
