@@ -22,6 +22,8 @@ Item {
 
     Loader {
         anchors.fill: parent
+        // The keyboard, once the preview has it, goes to what it shows.
+        focus: true
         sourceComponent: !content.preview ? null
                        : content.preview.kind === "image" && content.unreadablePath !== content.preview.filePath
                          ? imagePreview
@@ -65,6 +67,29 @@ Item {
     Component {
         id: textPreview
         ScrollView {
+            id: textScroll
+            objectName: "quickLookTextScroll"
+            focus: true
+            // Arrows step and the page keys page through the text, as in a
+            // reader; the text takes them only once clicked into.
+            function scrollTo(y) {
+                const flick = contentItem
+                flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+            }
+            Keys.onPressed: (event) => {
+                const flick = contentItem
+                const step = Theme.calloutSize * 3
+                switch (event.key) {
+                case Qt.Key_Down: scrollTo(flick.contentY + step); break
+                case Qt.Key_Up: scrollTo(flick.contentY - step); break
+                case Qt.Key_PageDown: scrollTo(flick.contentY + flick.height - step); break
+                case Qt.Key_PageUp: scrollTo(flick.contentY - flick.height + step); break
+                case Qt.Key_Home: scrollTo(0); break
+                case Qt.Key_End: scrollTo(flick.contentHeight); break
+                default: return
+                }
+                event.accepted = true
+            }
             TextArea {
                 readOnly: true
                 Accessible.name: "Contents"

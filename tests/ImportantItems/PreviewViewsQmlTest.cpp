@@ -713,3 +713,33 @@ TEST_F(PreviewViewsQml, QuickLookShowsTheFactsOfADamagedPdf)
     kvtest::qmlWarnings().removeIf([](const QString& w) { return w.contains("The picture could not be read."); });
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
+
+// The embedded quick preview takes the keyboard as soon as it is shown, no
+// click first: the page and arrow keys scroll its text at once.
+TEST_F(PreviewViewsQml, QuickLookViewTakesTheKeyboardWhenShown)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "line " + QByteArray::number(i) + " of the contract\n";
+    const QString text = home.writeFile("contract.txt", lines);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    ASSERT_TRUE(load("QuickLookPreviewView", {{"path", text}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->hasActiveFocus(); }, 5000)) << "the preview never took the keyboard";
+    auto* scroll = find<QQuickItem>("quickLookTextScroll");
+    ASSERT_TRUE(scroll);
+    auto* flick = qvariant_cast<QQuickItem*>(scroll->property("contentItem"));
+    ASSERT_TRUE(flick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flick->property("contentHeight").toReal() > 2 * flick->height(); }, 5000));
+    EXPECT_EQ(flick->property("contentY").toReal(), 0);
+
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    const qreal paged = flick->property("contentY").toReal();
+    EXPECT_GT(paged, flick->height() / 2) << "Page Down did not reach the preview";
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_GT(flick->property("contentY").toReal(), paged);
+    QTest::keyClick(&window, Qt::Key_Home);
+    EXPECT_EQ(flick->property("contentY").toReal(), 0);
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
