@@ -11,20 +11,21 @@ FocusScope {
     property string path
     activeFocusOnTab: true
     Accessible.role: Accessible.Pane
-    Accessible.name: source.fileName
+    Accessible.name: "Preview"
 
     QuickLookPreviewSource { id: source; hasPanel: true }
     onPathChanged: source.showFile(path)
     Component.onCompleted: {
         source.showFile(path)
         if (Window.window)
-            Qt.callLater(takeFocus)
+            focusSoon.restart()
     }
     // After the pass that placed it, and only while it is still shown there.
-    Window.onWindowChanged: if (Window.window) Qt.callLater(takeFocus)
-    function takeFocus() {
-        if (Window.window)
-            forceActiveFocus()
+    Window.onWindowChanged: if (Window.window) focusSoon.restart()
+    Timer {
+        id: focusSoon
+        interval: 0
+        onTriggered: if (view.Window.window) view.forceActiveFocus()
     }
 
     QuickLookContent { anchors.fill: parent; preview: source }

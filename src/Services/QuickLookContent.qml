@@ -70,22 +70,23 @@ Item {
             id: textScroll
             objectName: "quickLookTextScroll"
             focus: true
+            readonly property Flickable flick: contentItem as Flickable
             // Arrows step and the page keys page through the text, as in a
             // reader; the text takes them only once clicked into.
             function scrollTo(y) {
-                const flick = contentItem
                 flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
             }
             Keys.onPressed: (event) => {
-                const flick = contentItem
+                const at = textScroll.flick.contentY
+                const page = textScroll.flick.height
                 const step = Theme.calloutSize * 3
                 switch (event.key) {
-                case Qt.Key_Down: scrollTo(flick.contentY + step); break
-                case Qt.Key_Up: scrollTo(flick.contentY - step); break
-                case Qt.Key_PageDown: scrollTo(flick.contentY + flick.height - step); break
-                case Qt.Key_PageUp: scrollTo(flick.contentY - flick.height + step); break
-                case Qt.Key_Home: scrollTo(0); break
-                case Qt.Key_End: scrollTo(flick.contentHeight); break
+                case Qt.Key_Down: textScroll.scrollTo(at + step); break
+                case Qt.Key_Up: textScroll.scrollTo(at - step); break
+                case Qt.Key_PageDown: textScroll.scrollTo(at + page - step); break
+                case Qt.Key_PageUp: textScroll.scrollTo(at - page + step); break
+                case Qt.Key_Home: textScroll.scrollTo(0); break
+                case Qt.Key_End: textScroll.scrollTo(textScroll.flick.contentHeight); break
                 default: return
                 }
                 event.accepted = true

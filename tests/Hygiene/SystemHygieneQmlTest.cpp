@@ -212,6 +212,8 @@ TEST_F(FinderThenHygiene, HygieneScansAfterAFinderSearch)
     password->setProperty("text", "correct horse");
     click("ownerPasswordOK");
     ASSERT_TRUE(kvtest::waitUntil([&] { return finderVm->vault()->hasCryptoConsent(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("privacyConsentOverlay")->isVisible(); }));
+    ASSERT_TRUE(kvtest::waitForFrame(win));
     auto* field = find<QQuickItem>("finderSearchField");
     ASSERT_TRUE(field);
     field->forceActiveFocus();
