@@ -17,20 +17,38 @@ Item {
     // its icon and facts, as any other file.
     property string unplayablePath
     // So does a picture whose reader gives up past its first bytes.
-    property string unreadablePath
-    function markUnreadable(path) { unreadablePath = path }
+    property string unreadableSource
 
     Loader {
+        id: viewer
         anchors.fill: parent
         // The keyboard, once the preview has it, goes to what it shows.
         focus: true
         sourceComponent: !content.preview ? null
-                       : content.preview.kind === "image" && content.unreadablePath !== content.preview.filePath
+                       : content.preview.kind === "image" && content.unreadableSource !== String(Qt.resolvedUrl(content.preview.imageSource))
                          ? imagePreview
                        : content.preview.kind === "text" ? textPreview
                        : content.preview.isMedia && content.unplayablePath !== content.preview.filePath
                          ? (content.shown ? mediaPreview : null)
                        : content.preview.isActive ? otherPreview : null
+    }
+
+    // A picture the reader gave up on goes, once its signal has returned.
+    Connections {
+        target: viewer.item as Image
+        function onStatusChanged() {
+            const picture = viewer.item as Image
+            if (picture && picture.status === Image.Error) {
+                dropPicture.source = String(picture.source)
+                dropPicture.restart()
+            }
+        }
+    }
+    Timer {
+        id: dropPicture
+        property string source
+        interval: 0
+        onTriggered: content.unreadableSource = source
     }
 
     // A song or a video plays here as in every other preview.
@@ -59,8 +77,6 @@ Item {
             asynchronous: true
             autoTransform: true
             sourceSize: Qt.size(content.width * 2, content.height * 2)
-            // After this handler: the switch takes this picture away.
-            onStatusChanged: if (status === Image.Error) Qt.callLater(content.markUnreadable, content.preview.filePath)
         }
     }
 
