@@ -51,17 +51,21 @@ Item {
         }
     }
 
-    // The screens are laid out for at least 1030 × 700 points, or for the
+    // The screens are laid out for at least 1000 × 700 points, or for the
     // `layoutMinimumHeight` a screen gives when its own lists take up any
     // shortfall: 700 leaves a window that a window manager's title bar and
     // the menu bar have shortened on a 768-pixel screen nothing to scroll.
+    // The window keeps the detail area 1030 points wide where its screen
+    // has the room; a screen 1280 points wide (1920 pixels at 150 %) does
+    // not, once the window's borders are taken off, and the screens fit
+    // what is left without a sideways bar.
     // Where the window has less room, the shown screen scrolls inside its
     // own area (the sidebar scrolls its rows on its own), never the whole
     // window, and the bars stay on while there is more to see.
     component ScreenScroller: Flickable {
         id: scroller
         readonly property int screenMinimumHeight: 700
-        property int minimumWidth: 1030
+        property int minimumWidth: 1000
         property int minimumHeight: screenMinimumHeight
         default property alias screen: holder.data
         clip: true
@@ -92,7 +96,6 @@ Item {
         id: wizard
         ScreenScroller {
             objectName: "wizardScroller"
-            minimumWidth: 1280
             // The wizard's panel is the whole of what must show: it gives up
             // its extra height first, so only a window shorter than the
             // panel itself has anything to scroll.

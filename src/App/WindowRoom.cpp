@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -18,17 +19,25 @@ QMargins WindowRoom::assumedFrame()
     return QGuiApplication::platformName() == QLatin1String("xcb") ? QMargins(0, 40, 0, 0) : QMargins();
 }
 
-QSize WindowRoom::roomFor(const QRect& available, const QMargins& frame)
+int WindowRoom::roundingSlack(qreal pixelRatio)
 {
-    return QSize(std::max(0, available.width() - frame.left() - frame.right()),
-                 std::max(0, available.height() - frame.top() - frame.bottom()));
+    return std::abs(pixelRatio - std::round(pixelRatio)) > 0.01 ? 2 : 0;
 }
 
-QRect WindowRoom::placeInside(const QRect& frame, const QRect& available)
+QSize WindowRoom::roomFor(const QRect& available, const QMargins& frame, qreal pixelRatio)
+{
+    const int slack = roundingSlack(pixelRatio);
+    return QSize(std::max(0, available.width() - frame.left() - frame.right() - slack),
+                 std::max(0, available.height() - frame.top() - frame.bottom() - slack));
+}
+
+QRect WindowRoom::placeInside(const QRect& frame, const QRect& available, int slack)
 {
     const QSize size = frame.size().boundedTo(available.size());
-    const int x = std::clamp(frame.x(), available.x(), available.x() + available.width() - size.width());
-    const int y = std::clamp(frame.y(), available.y(), available.y() + available.height() - size.height());
+    const int right = std::max(available.x(), available.x() + available.width() - size.width() - slack);
+    const int bottom = std::max(available.y(), available.y() + available.height() - size.height() - slack);
+    const int x = std::clamp(frame.x(), available.x(), right);
+    const int y = std::clamp(frame.y(), available.y(), bottom);
     return QRect(QPoint(x, y), size);
 }
 
@@ -95,7 +104,9 @@ void WindowRoom::update()
     // moves it (a maximised window's frame differs, for one).
     if (m_placed)
         return;
-    const QSize room = m_screen ? roomFor(m_screen->availableGeometry(), m_frame.value_or(assumedFrame())) : QSize();
+    const QSize room = m_screen && m_window
+                           ? roomFor(m_screen->availableGeometry(), m_frame.value_or(assumedFrame()), m_window->devicePixelRatio())
+                           : QSize();
     if (room == m_room)
         return;
     m_room = room;
@@ -115,7 +126,8 @@ void WindowRoom::placeOnScreen()
     const QSize size = m_window->size().boundedTo(m_room);
     m_window->resize(size);
     const QPoint at = m_window->framePosition();
-    const QRect placed = placeInside(QRect(at, size.grownBy(*m_frame)), m_screen->availableGeometry());
+    const QRect placed = placeInside(QRect(at, size.grownBy(*m_frame)), m_screen->availableGeometry(),
+                                     roundingSlack(m_window->devicePixelRatio()));
     if (placed.topLeft() != at)
         m_window->setFramePosition(placed.topLeft());
 }

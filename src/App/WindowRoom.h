@@ -33,11 +33,19 @@ public:
     int height() const { return m_room.height(); }
     bool placed() const { return m_placed; }
 
-    // The size of a window whose frame is `frame` that fits `available`.
-    static QSize roomFor(const QRect& available, const QMargins& frame);
+    // The size of a window whose frame is `frame` that fits `available`, at
+    // `pixelRatio` device pixels to the point. At a ratio that is not whole
+    // (150 %), the area and each side of the frame reach us rounded to whole
+    // points, each up to half a point short of what the screen has; the
+    // room leaves two points for that, so the frame is never a pixel past
+    // the screen's edge.
+    static QSize roomFor(const QRect& available, const QMargins& frame, qreal pixelRatio = 1.0);
+    // The points kept free for that rounding, across and down.
+    static int roundingSlack(qreal pixelRatio);
     // Where a frame of `frame`'s size, capped to `available`, goes to lie
-    // inside `available`, moved as little as possible.
-    static QRect placeInside(const QRect& frame, const QRect& available);
+    // inside `available`, moved as little as possible. `slack` points
+    // beyond the frame's far edges are kept inside as well.
+    static QRect placeInside(const QRect& frame, const QRect& available, int slack = 0);
     // The frame assumed before the window manager tells it.
     static QMargins assumedFrame();
 

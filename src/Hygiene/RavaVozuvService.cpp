@@ -196,6 +196,9 @@ void RavaVozuvService::scanForImportantItems(const QStringList& keywords, bool i
     setHasCompletedScan(false);
     m_activeScanKeywords = keywords;
     m_vipExtensions = allowedExtensions;
+    const bool demo = DemoDataService::isDemoMode();
+    m_resultsArePlain = targetCategories == allRavaVozuvCategorySet() &&
+                        (demo || (keywords.isEmpty() && (!drives || drives->isEmpty()) && !allowedExtensions));
     setFoundFiles({});
     clearMerges();
     m_loggedUnreadable.clear();
@@ -204,7 +207,7 @@ void RavaVozuvService::scanForImportantItems(const QStringList& keywords, bool i
     log(QStringLiteral("Starting Scan. Keywords: ") + quotedList(keywords) + QStringLiteral(", Deep: ") +
         (includeContent ? QStringLiteral("true") : QStringLiteral("false")));
 
-    if (DemoDataService::isDemoMode()) {
+    if (demo) {
         QTimer::singleShot(100, this, [this, scan, targetCategories] { runDemoScan(scan, targetCategories); });
         return;
     }

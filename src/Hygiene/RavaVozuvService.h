@@ -124,6 +124,12 @@ public:
     static QVariantMap fileRow(const ScatteredFile& file);
     void setFoundFiles(const RavaVozuvResults& files);
     bool hasResults() const { return !m_foundFiles.isEmpty(); }
+    // Whether the results come from a plain scan: every category, no
+    // keywords, the default places and kinds (System Hygiene's own scan),
+    // or from demo data, which answers every scan alike. A search for
+    // keywords, on chosen drives or of further kinds (the finder's) lists
+    // only what it asked for, not how the home's files lie scattered.
+    bool resultsArePlain() const { return m_resultsArePlain; }
     bool isScanning() const { return m_isScanning; }
     bool hasCompletedScan() const { return m_hasCompletedScan; }
     QString statusMessage() const { return m_statusMessage; }
@@ -176,6 +182,7 @@ private:
     Services m_services;
     RavaVozuvKeywordLists m_lists;
     RavaVozuvResults m_foundFiles;
+    bool m_resultsArePlain = true;
     bool m_isScanning = false;
     bool m_hasCompletedScan = false;
     QString m_statusMessage;

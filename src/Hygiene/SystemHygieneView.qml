@@ -129,7 +129,7 @@ Rectangle {
                             id: scanForFilesButton
                             style: "prominent"
                             objectName: "scanForFilesButton"
-                            visible: !RavaVozuvService.hasResults && !RavaVozuvService.isScanning
+                            visible: !vm.hasResults && !RavaVozuvService.isScanning
                             Layout.fillWidth: true
                             text: "Scan for Files"
                             symbol: "magnifyingglass"
@@ -142,7 +142,7 @@ Rectangle {
                         }
                         Rectangle {
                             objectName: "deepCleanSection"
-                            visible: RavaVozuvService.hasResults
+                            visible: vm.hasResults
                             Layout.fillWidth: true
                             implicitHeight: section.implicitHeight + 24
                             radius: 10

@@ -28,9 +28,15 @@ SystemHygieneViewModel::SystemHygieneViewModel(const Services& services, QObject
     });
 }
 
+bool SystemHygieneViewModel::hasResults() const
+{
+    return m_services.hygiene->hasResults() && m_services.hygiene->resultsArePlain();
+}
+
 QVariantList SystemHygieneViewModel::categoryTiles() const
 {
-    const RavaVozuvResults& found = m_services.hygiene->foundFiles();
+    static const RavaVozuvResults none;
+    const RavaVozuvResults& found = hasResults() ? m_services.hygiene->foundFiles() : none;
     QVariantList tiles;
     for (RavaVozuvCategory c : allRavaVozuvCategories) {
         if (c == RavaVozuvCategory::important)
@@ -82,7 +88,7 @@ void SystemHygieneViewModel::scanForFiles()
 void SystemHygieneViewModel::appeared()
 {
     const RavaVozuvService& engine = *m_services.hygiene;
-    if (DemoDataService::isDemoMode() && engine.foundFiles().isEmpty() && !engine.isScanning())
+    if (DemoDataService::isDemoMode() && !hasResults() && !engine.isScanning())
         scanAll(false);
 }
 

@@ -15,6 +15,10 @@ class RavaVozuvService;
 class SystemHygieneViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList categoryTiles READ categoryTiles NOTIFY categoryTilesChanged)
+    // The engine holds results of a scan like the screen's own. The finder's
+    // searches share the engine, and their results are not the screen's to
+    // show: with them, as with none, the screen offers "Scan for Files".
+    Q_PROPERTY(bool hasResults READ hasResults NOTIFY categoryTilesChanged)
     Q_PROPERTY(bool useContentSearch READ useContentSearch WRITE setUseContentSearch NOTIFY useContentSearchChanged)
     Q_PROPERTY(QString newKeyword READ newKeyword WRITE setNewKeyword NOTIFY newKeywordChanged)
 public:
@@ -30,6 +34,7 @@ public:
     // One map per tile, in tile order: category (label), icon, color, fileCount,
     // totalSize, sizeText, enabled. The important category has no tile.
     QVariantList categoryTiles() const;
+    bool hasResults() const;
     bool useContentSearch() const { return m_useContentSearch; }
     void setUseContentSearch(bool on);
     QString newKeyword() const { return m_newKeyword; }

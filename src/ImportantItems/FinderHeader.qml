@@ -60,6 +60,7 @@ Item {
 
     Rectangle {
         id: fullPanel
+        objectName: "fullHeaderPanel"
         visible: !header.compact
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
         height: fullHeader.implicitHeight + 32

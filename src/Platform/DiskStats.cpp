@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -129,6 +130,15 @@ Listing diskListing(const QString& sysBlock)
         if (!mountedFrom.contains(name) || v.isRoot)
             mountedFrom.insert(name, v);
     }
+    // Block devices mounted for another account only: that account's
+    // drives, which no screen of this user lists (Volumes::isShownToUser).
+    QSet<QString> othersDevices;
+    for (const Volumes::MountRow& r : Volumes::mountRows()) {
+        if (!r.device.startsWith(QLatin1String("/dev/")) || !Volumes::isAnotherAccountsDrive(r.mountPoint))
+            continue;
+        const QString canon = QFileInfo(r.device).canonicalFilePath();
+        othersDevices.insert(QFileInfo(canon.isEmpty() ? r.device : canon).fileName());
+    }
     auto holderVolume = [&](const QString& sysDir) -> std::optional<MountedVolume> {
         const QStringList holders = QDir(sysDir + QStringLiteral("/holders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
         for (const QString& h : holders)
@@ -171,6 +181,16 @@ Listing diskListing(const QString& sysBlock)
         QVariantList partitions;
         bool holdsRoot = false;
         const QStringList subs = QDir(sysDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        bool others = othersDevices.contains(disk);
+        bool ours = mountedFrom.contains(disk);
+        for (const QString& s : subs) {
+            if (isPartitionOf(s, disk)) {
+                others |= othersDevices.contains(s);
+                ours |= mountedFrom.contains(s);
+            }
+        }
+        if (others && !ours)
+            continue;
         for (const QString& s : subs) {
             if (!isPartitionOf(s, disk))
                 continue;

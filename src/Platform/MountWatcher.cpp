@@ -44,7 +44,7 @@ QList<QByteArray> MountWatcher::visibleLines(const QByteArray& table)
     QList<QByteArray> out;
     for (const QByteArray& line : table.split('\n')) {
         const QList<Volumes::MountRow> rows = Volumes::parseMountInfo(line);
-        if (!rows.isEmpty() && MountVisibility::isVisible(rows.first().mountPoint))
+        if (!rows.isEmpty() && Volumes::isShownToUser(rows.first().mountPoint))
             out << line;
     }
     return out;

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -248,7 +249,7 @@ private:
 };
 
 
-bool isListed(const MountRow& row) { return MountVisibility::isVisible(row.mountPoint); }
+bool isListed(const MountRow& row) { return isShownToUser(row.mountPoint); }
 
 // Mounts that hold no user data at all, never listed as volumes.
 bool isSystemInternalMount(const QString& mp)
@@ -377,6 +378,59 @@ bool isUnderDriveMountFolder(const QString& path)
         if (path.startsWith(QLatin1String(folder)))
             return true;
     return false;
+}
+
+bool isAnotherAccountsDrive(const QString& mountPoint, uint self,
+                            const std::function<std::optional<uint>(const QString&)>& uidOf)
+{
+    const QString mp = QDir::cleanPath(mountPoint);
+    for (const QLatin1String top : {QLatin1String("/media/"), QLatin1String("/run/media/")}) {
+        if (!mp.startsWith(top))
+            continue;
+        const QStringList below = mp.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (below.size() < 2)
+            return false;
+        const std::optional<uint> owner = uidOf(below.first());
+        return owner && *owner != self;
+    }
+    return false;
+}
+
+namespace {
+
+// An account's user id from the account database; reentrant, as the
+// listings are read on workers as well.
+std::optional<uint> accountUid(const QString& name)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwnam_r(QFile::encodeName(name).constData(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
+        return std::nullopt;
+    return uint(found->pw_uid);
+}
+
+} // namespace
+
+bool isAnotherAccountsDrive(const QString& mountPoint)
+{
+    // The user's own folder is the common case: it needs no lookup.
+    static const QString self = [] {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        return ::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found
+                   ? QFile::decodeName(found->pw_name)
+                   : QString();
+    }();
+    return isAnotherAccountsDrive(mountPoint, ::getuid(), [](const QString& name) {
+        return name == self ? std::optional<uint>(::getuid()) : accountUid(name);
+    });
+}
+
+bool isShownToUser(const QString& mountPoint)
+{
+    return MountVisibility::isVisible(mountPoint) && !isAnotherAccountsDrive(mountPoint);
 }
 
 bool isDriveAway(const QString& path)

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -118,6 +119,23 @@ bool isSystemMountPoint(const QString& mountPoint);
 // Whether a path lies below where the desktop mounts attached drives
 // (/media, /run/media, /mnt).
 bool isUnderDriveMountFolder(const QString& path);
+
+// Whether a mount lies where the desktop mounts another account's drives:
+// /media/<account>/<drive> or /run/media/<account>/<drive>, <account> an
+// account of this computer other than this user's (by user id). That
+// account plugged the drive in; it is not this user's drive to list,
+// measure or move files to. A drive mounted straight on /media/<name>, or
+// below a folder that names no account, is not another account's.
+bool isAnotherAccountsDrive(const QString& mountPoint);
+// The same rule for the user `self`, with `uidOf` giving an account's user
+// id (none for a name that is no account).
+bool isAnotherAccountsDrive(const QString& mountPoint, uint self,
+                            const std::function<std::optional<uint>(const QString&)>& uidOf);
+
+// Whether the listings show the mount at `mountPoint` to this user: not
+// another account's drive (nor one a test hides, MountVisibility.h). Every
+// listing of this file and the mount watcher's changes ask this one rule.
+bool isShownToUser(const QString& mountPoint);
 
 // Whether `path` lies in a drive's mount folder while that drive is not
 // mounted: what is left there is a folder of the file system that holds the

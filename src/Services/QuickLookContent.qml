@@ -16,15 +16,39 @@ Item {
     // A file named like a song or video that the player may not have keeps
     // its icon and facts, as any other file.
     property string unplayablePath
+    // So does a picture whose reader gives up past its first bytes.
+    property string unreadableSource
 
     Loader {
+        id: viewer
         anchors.fill: parent
+        // The keyboard, once the preview has it, goes to what it shows.
+        focus: true
         sourceComponent: !content.preview ? null
-                       : content.preview.kind === "image" ? imagePreview
+                       : content.preview.kind === "image" && content.unreadableSource !== String(Qt.resolvedUrl(content.preview.imageSource))
+                         ? imagePreview
                        : content.preview.kind === "text" ? textPreview
                        : content.preview.isMedia && content.unplayablePath !== content.preview.filePath
                          ? (content.shown ? mediaPreview : null)
                        : content.preview.isActive ? otherPreview : null
+    }
+
+    // A picture the reader gave up on goes, once its signal has returned.
+    Connections {
+        target: viewer.item as Image
+        function onStatusChanged() {
+            const picture = viewer.item as Image
+            if (picture && picture.status === Image.Error) {
+                dropPicture.source = String(picture.source)
+                dropPicture.restart()
+            }
+        }
+    }
+    Timer {
+        id: dropPicture
+        property string source
+        interval: 0
+        onTriggered: content.unreadableSource = source
     }
 
     // A song or a video plays here as in every other preview.
@@ -59,6 +83,30 @@ Item {
     Component {
         id: textPreview
         ScrollView {
+            id: textScroll
+            objectName: "quickLookTextScroll"
+            focus: true
+            readonly property Flickable flick: contentItem as Flickable
+            // Arrows step and the page keys page through the text, as in a
+            // reader; the text takes them only once clicked into.
+            function scrollTo(y) {
+                flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+            }
+            Keys.onPressed: (event) => {
+                const at = textScroll.flick.contentY
+                const page = textScroll.flick.height
+                const step = Theme.calloutSize * 3
+                switch (event.key) {
+                case Qt.Key_Down: textScroll.scrollTo(at + step); break
+                case Qt.Key_Up: textScroll.scrollTo(at - step); break
+                case Qt.Key_PageDown: textScroll.scrollTo(at + page - step); break
+                case Qt.Key_PageUp: textScroll.scrollTo(at - page + step); break
+                case Qt.Key_Home: textScroll.scrollTo(0); break
+                case Qt.Key_End: textScroll.scrollTo(textScroll.flick.contentHeight); break
+                default: return
+                }
+                event.accepted = true
+            }
             TextArea {
                 readOnly: true
                 Accessible.name: "Contents"
@@ -96,6 +144,7 @@ Item {
                 spacing: 12
                 Item { Layout.fillHeight: true }
                 FileIconView {
+                    objectName: "quickLookIcon"
                     Layout.alignment: Qt.AlignHCenter
                     path: content.preview.filePath
                     size: 128

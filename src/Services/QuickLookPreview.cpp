@@ -4,6 +4,7 @@
 #include "Format/NameText.h"
 #include "Search/DocumentText.h"
 #include "Platform/Paths.h"
+#include "Platform/PictureInput.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Thumbnails.h"
 #include "Format/FileKinds.h"
@@ -84,8 +85,10 @@ QString QuickLookPreview::kindOf(const QString& path)
         return QStringLiteral("other");
     const QMimeType type = mimeTypeOf(path, st);
     const QList<QByteArray> imageTypes = QImageReader::supportedMimeTypes();
+    // A picture only when a reader takes its first bytes: a damaged file
+    // named like one shows its facts, as any file we cannot show.
     if (imageTypes.contains(type.name().toLatin1()))
-        return QStringLiteral("image");
+        return PictureFile(path, O_NOFOLLOW).reader().canRead() ? QStringLiteral("image") : QStringLiteral("other");
     if (type.inherits(QStringLiteral("text/plain")))
         return QStringLiteral("text");
     return QStringLiteral("other");

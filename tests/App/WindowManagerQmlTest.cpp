@@ -1,9 +1,12 @@
 #include "App/WindowRoom.h"
 #include "Demo/DemoDataService.h"
+#include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
 #include "Marketing/MarketingRun.h"
 #include "Marketing/ScreenshotService.h"
 #include "Marketing/ScreenshotTarget.h"
 #include "Models/Screens.h"
+#include "Platform/Settings.h"
 #include "support/DisplayWithWindowManager.h"
 #include "support/QmlTestSupport.h"
 
@@ -11,12 +14,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kv;
 
@@ -81,6 +86,13 @@ TEST(WindowRoom, TheRoomAndThePlaceInsideTheAvailableArea)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowRoom::placeInside(c.frame, c.available), c.placed) << c.what;
+
+    // At 150 % each side reaches us rounded to whole points: two are kept
+    // free, so the frame ends short of the edge in pixels too.
+    const QMargins rounded(1, 13, 1, 3);
+    EXPECT_EQ(WindowRoom::roomFor(QRect(0, 0, 1280, 720), rounded, 1.5), QSize(1276, 702));
+    EXPECT_EQ(WindowRoom::roomFor(QRect(0, 0, 1280, 720), rounded, 2.0), QSize(1278, 704));
+    EXPECT_EQ(WindowRoom::placeInside(QRect(0, 2, 1278, 718), QRect(0, 0, 1280, 720), 2), QRect(0, 0, 1278, 718));
 }
 
 // The first window, title bar and borders included, is seen whole on a
@@ -129,6 +141,145 @@ INSTANTIATE_TEST_SUITE_P(Each, FirstWindow,
                                     + std::to_string(info.param.topPanel)
                                     + (std::string(info.param.placement) == "Smart" ? "" : "_" + std::string(info.param.placement))
                                     + (info.param.centred ? "_centred" : "");
+                         });
+
+// What the X server says of a window, in its own pixels: where the client
+// area lies on the root and how wide each side of the frame around it is.
+struct ServerGeometry {
+    QRect client;
+    QMargins frame;
+    QRect workArea;
+    QRect frameRect() const { return client.marginsAdded(frame); }
+};
+std::optional<ServerGeometry> serverGeometry(WId window)
+{
+    const auto ask = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xprop"), args);
+        p.waitForFinished(10'000);
+        return QString::fromLatin1(p.readAllStandardOutput());
+    };
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {"-id", QString::number(window)});
+    info.waitForFinished(10'000);
+    const QString text = QString::fromLatin1(info.readAllStandardOutput());
+    const auto field = [&](const QString& name) {
+        const qsizetype at = text.indexOf(name);
+        return at < 0 ? -1 : text.mid(at + name.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    };
+    const auto numbers = [](const QString& line) {
+        QList<int> out;
+        for (const QString& n : line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            out << n.trimmed().toInt();
+        return out;
+    };
+    const QList<int> extents = numbers(ask({"-id", QString::number(window), "_NET_FRAME_EXTENTS"}));
+    const QList<int> work = numbers(ask({"-root", "_NET_WORKAREA"}));
+    if (extents.size() != 4 || work.size() < 4 || field("Width:") <= 0)
+        return std::nullopt;
+    return ServerGeometry{QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:")),
+                          QMargins(extents[0], extents[2], extents[1], extents[3]), QRect(work[0], work[1], work[2], work[3])};
+}
+
+// The first window on a screen of 1366 x 768 pixels and on one of 1920 x
+// 1080 pixels at 150 % (1280 x 720 points): the frame, counted in the X
+// server's own pixels, lies inside the screen's work area, and in that
+// fitted window every screen shows without a sideways scroll bar, the
+// finder's header card above its start picture.
+struct FittedScreen {
+    QSize screen;
+    const char* scale;
+};
+class FittedWindow : public kvtest::MainWindowTest, public testing::WithParamInterface<FittedScreen> {};
+
+TEST_P(FittedWindow, EveryScreenFitsWithoutASidewaysBar)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")) {
+        kvtest::DisplayWithWindowManager x({GetParam().screen});
+        if (x.missing())
+            GTEST_SKIP() << x.whyNot().toStdString();
+        ASSERT_TRUE(x.ok()) << x.whyNot().toStdString();
+        kvtest::rerunInChild({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.display()}, {"QT_SCALE_FACTOR", GetParam().scale}});
+        return;
+    }
+    open();
+    ASSERT_TRUE(kvtest::fittedToScreen(win));
+    ASSERT_TRUE(kvtest::waitForFrame(win));
+    std::optional<ServerGeometry> server;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        server = serverGeometry(win->winId());
+        return server && !server->frame.isNull();
+    }, 10'000));
+    EXPECT_TRUE(server->workArea.contains(server->frameRect()))
+        << "frame " << str(server->frameRect()) << " in the work area " << str(server->workArea);
+
+    auto* scroller = find<QQuickItem>("screenScroller");
+    ASSERT_TRUE(scroller);
+    QStringList bars;
+    for (const int tab : Screens::keyOrder()) {
+        content->setProperty("selectedTab", tab);
+        ASSERT_TRUE(kvtest::waitForFrame(win));
+        const qreal over = scroller->property("contentWidth").toReal() - scroller->width();
+        if (over > 0.5)
+            bars << QStringLiteral("tab %1: %2 points wider than its area").arg(tab).arg(over);
+    }
+    // The setup wizard, the whole window wide, as well.
+    kv::Settings::shared().setHasCompletedSetup(false);
+    QQuickItem* wizard = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (wizard = find<QQuickItem>("wizardScroller")) != nullptr; }));
+    ASSERT_TRUE(kvtest::waitForFrame(win));
+    if (const qreal over = wizard->property("contentWidth").toReal() - wizard->width(); over > 0.5)
+        bars << QStringLiteral("the setup wizard: %1 points wider than the window").arg(over);
+    kv::Settings::shared().setHasCompletedSetup(true);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("screenScroller") != nullptr; }));
+    EXPECT_EQ(bars, QStringList()) << "window " << str(win->size());
+
+    // Past the finder's vault, with three attached drives on its chips and in
+    // either mode, its start picture lies wholly below the header card.
+    for (const Screen finderTab : {Screen::importantItems, Screen::importantItemsCrypto}) {
+        SCOPED_TRACE(Screens::tab(finderTab));
+        content->setProperty("selectedTab", Screens::tab(finderTab));
+        kvtest::drainEvents();
+        auto* finder = find<QQuickItem>("importantItemsView");
+        ASSERT_TRUE(finder);
+        auto* vm = finder->property("viewModel").value<ImportantItemsViewModel*>();
+        ASSERT_TRUE(vm);
+        vm->setAuthenticator(std::make_shared<kvtest::FakeAuthenticator>());
+        vm->setDriveSource([] {
+            return QList<FinderDrive>{{"Startup Disk", "/", true, 500'000'000'000},
+                                      {"KVBackup", "/media/me/KVBackup", false, 32'000'000},
+                                      {"KVPhotos", "/media/me/KVPhotos", false, 32'000'000},
+                                      {"KVArchive", "/media/me/KVArchive", false, 64'000'000}};
+        });
+        vm->drives()->discoverDrives();
+        click("vaultConfirmButton");
+        QObject* password = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            password = find("ownerPasswordField");
+            return password && password->property("visible").toBool();
+        }));
+        password->setProperty("text", "correct horse");
+        click("ownerPasswordOK");
+        auto* hero = find<QQuickItem>("zeroStateHero");
+        auto* panel = find<QQuickItem>("fullHeaderPanel");
+        ASSERT_TRUE(hero && panel);
+        ASSERT_TRUE(kvtest::waitUntil(
+            [&] { return hero->isVisible() && !find<QQuickItem>("privacyConsentOverlay")->isVisible(); }));
+        ASSERT_TRUE(kvtest::waitUntilSteady(win, [&] { return hero->mapRectToScene(hero->boundingRect()); }));
+        kvtest::saveShot(win->grabWindow(), QStringLiteral("finder%1-%2x%3")
+                                                .arg(Screens::tab(finderTab))
+                                                .arg(GetParam().screen.width())
+                                                .arg(GetParam().screen.height()));
+        const qreal panelBottom = panel->mapToScene(QPointF(0, panel->height())).y();
+        const qreal heroTop = hero->mapToScene(QPointF(0, 0)).y();
+        EXPECT_LE(panelBottom, heroTop) << "the header card reaches over the picture";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FittedWindow,
+                         testing::Values(FittedScreen{QSize(1366, 768), "1"}, FittedScreen{QSize(1920, 1080), "1.5"}),
+                         [](const testing::TestParamInfo<FittedScreen>& info) {
+                             return std::to_string(info.param.screen.width()) + "x" + std::to_string(info.param.screen.height());
                          });
 
 // The window under a window manager, on a small and a large screen, in demo

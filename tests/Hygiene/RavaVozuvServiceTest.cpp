@@ -356,6 +356,48 @@ TEST_F(RavaVozuvServiceTest, DemoScanAnswersFromTheProfile)
     EXPECT_TRUE(svc.hasCompletedScan());
 }
 
+// A plain scan (every category, no keywords, the default places and kinds)
+// fills System Hygiene's tiles; a search narrowed the finder's way does not,
+// except in demo data, which answers every scan alike.
+TEST_F(RavaVozuvServiceTest, OnlyPlainScansFillTheHygieneTiles)
+{
+    home.writeFile("Pictures/beach.jpg", 4000);
+    home.writeFile("Documents/passport.txt", QByteArray("passport"));
+    kv::SystemHygieneViewModel vm({&svc}, nullptr);
+    const auto all = kv::allRavaVozuvCategorySet();
+    using Drives = std::optional<QStringList>;
+    const struct {
+        const char* what;
+        QStringList keywords;
+        QSet<RavaVozuvCategory> categories;
+        Drives drives;
+        Drives extensions;
+        const char* demo;
+        bool plain;
+    } cases[] = {
+        {"System Hygiene's scan", {}, all, std::nullopt, std::nullopt, "off", true},
+        {"no drives chosen", {}, all, QStringList{}, std::nullopt, "off", true},
+        {"a keyword", {"passport"}, all, std::nullopt, std::nullopt, "off", false},
+        {"a chosen drive", {}, all, QStringList{home.path()}, std::nullopt, "off", false},
+        {"further kinds", {}, all, std::nullopt, QStringList{"log"}, "off", false},
+        {"some categories", {}, {RavaVozuvCategory::images}, std::nullopt, std::nullopt, "off", false},
+        {"a keyword in demo data", {"passport"}, all, QStringList{"/"}, std::nullopt, "silicon", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setDemo(c.demo);
+        svc.scanForImportantItems(c.keywords, false, c.categories, c.drives, c.extensions);
+        waitForScan();
+        ASSERT_TRUE(svc.hasResults());
+        EXPECT_EQ(svc.resultsArePlain(), c.plain);
+        EXPECT_EQ(vm.hasResults(), c.plain);
+        int enabled = 0;
+        for (const QVariant& t : vm.categoryTiles())
+            enabled += t.toMap().value("enabled").toBool();
+        EXPECT_EQ(enabled > 0, c.plain);
+    }
+}
+
 // The screen draws and feeds the search it was given.
 TEST(SystemHygieneScreen, TilesAndKeywordsAreTheGivenSearchs)
 {

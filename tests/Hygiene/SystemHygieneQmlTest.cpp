@@ -3,6 +3,9 @@
 #include "Demo/DemoDataService.h"
 #include "Flickdeck/FlickdeckService.h"
 #include "Hygiene/RavaVozuvService.h"
+#include "ImportantItems/FakeAuthenticator.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
+#include "Models/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -162,6 +165,81 @@ TEST_F(HygieneScreen, DemoDataScansOnceOnAppearing)
     EXPECT_EQ(svc.debugLog(), log);
     kv::DemoDataService::shared().setDemoModeType("off");
     EXPECT_TRUE(kvtest::waitUntil([&] { return findItem(again, "scanForFilesButton")->isVisible(); }));
+}
+
+// The finder and System Hygiene share the engine. After a finder search for
+// "passport", whose results are the finder's alone, System Hygiene still
+// offers "Scan for Files" (reached with Tab), and its scan fills the tiles.
+class FinderThenHygiene : public kvtest::MainWindowTest {
+protected:
+    void SetUp() override { kv::RavaVozuvService::shared().reset(); }
+    void TearDown() override
+    {
+        kv::RavaVozuvService::shared().reset();
+        MainWindowTest::TearDown();
+    }
+    QString tileText(RavaVozuvCategory c)
+    {
+        QObject* tile = find("tile_" + kv::rawValue(c));
+        QObject* count = tile ? kvtest::findByName(tile, "tileCount") : nullptr;
+        return count ? count->property("text").toString() : QString();
+    }
+};
+
+TEST_F(FinderThenHygiene, HygieneScansAfterAFinderSearch)
+{
+    home.writeFile("Documents/passport_scan.txt", QByteArray("PASSPORT No. 123456789"));
+    home.writeFile("Documents/notes.txt", QByteArray("shopping list"));
+    home.writeFile("Pictures/beach.jpg", 4000);
+    home.writeFile("Pictures/hike.jpg", 6000);
+    open();
+    kv::RavaVozuvService& engine = kv::RavaVozuvService::shared();
+
+    // The finder, past its vault, searches for "passport".
+    content->setProperty("selectedTab", kv::Screens::tab(kv::Screen::importantItems));
+    kvtest::drainEvents();
+    auto* finder = find<QQuickItem>("importantItemsView");
+    ASSERT_TRUE(finder);
+    auto* finderVm = finder->property("viewModel").value<kv::ImportantItemsViewModel*>();
+    ASSERT_TRUE(finderVm);
+    finderVm->setAuthenticator(std::make_shared<kvtest::FakeAuthenticator>());
+    click("vaultConfirmButton");
+    QObject* password = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        password = find("ownerPasswordField");
+        return password && password->property("visible").toBool();
+    }));
+    password->setProperty("text", "correct horse");
+    click("ownerPasswordOK");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return finderVm->vault()->hasCryptoConsent(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("privacyConsentOverlay")->isVisible(); }));
+    ASSERT_TRUE(kvtest::waitForFrame(win));
+    auto* field = find<QQuickItem>("finderSearchField");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    for (const char c : QByteArray("passport"))
+        QTest::keyClick(win, c);
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return finderVm->showResults() && !engine.isScanning(); }));
+    ASSERT_EQ(finderVm->results()->resultCount(), 1);
+    ASSERT_TRUE(engine.hasResults());
+
+    // System Hygiene: no tiles from the finder's search, "Scan for Files" on offer.
+    content->setProperty("selectedTab", kv::Screens::tab(kv::Screen::systemHygiene));
+    kvtest::drainEvents();
+    ASSERT_TRUE(kvtest::waitForFrame(win));
+    EXPECT_FALSE(find<QQuickItem>("deepCleanSection")->isVisible());
+    QStringList visited;
+    QQuickItem* scanButton = kvtest::tabTo(win, "scanForFilesButton", 150, &visited);
+    ASSERT_TRUE(scanButton) << visited.join(", ").toStdString();
+    QTest::keyClick(win, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return engine.hasCompletedScan() && !engine.isScanning(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("deepCleanSection")->isVisible(); }));
+    EXPECT_EQ(tileText(RavaVozuvCategory::images), "2 files");
+    EXPECT_TRUE(find<QQuickItem>("tile_" + kv::rawValue(RavaVozuvCategory::images))->isEnabled());
+    EXPECT_EQ(tileText(RavaVozuvCategory::documents), "1 files");
+    EXPECT_TRUE(find<QQuickItem>("tile_" + kv::rawValue(RavaVozuvCategory::documents))->isEnabled());
+    EXPECT_FALSE(find<QQuickItem>("tile_" + kv::rawValue(RavaVozuvCategory::audio))->isEnabled());
 }
 
 // A name or folder with a line break stays on the row's one line, the break

@@ -1,6 +1,7 @@
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Platform/Paths.h"
+#include "Services/QuickLookPreview.h"
 #include "PreviewFixtures.h"
 #include "support/Fifo.h"
 #include "support/HeicFixture.h"
@@ -10,6 +11,7 @@
 #include "support/VideoFixture.h"
 
 #include <QAccessible>
+#include <QRandomGenerator>
 #include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -662,5 +664,82 @@ TEST_F(PreviewViewsQml, QuickLookPlaysAVideoOrElseShowsItsFacts)
     EXPECT_TRUE(named);
     ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     grab(window, "quicklook-not-a-video");
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+// A damaged PDF opened in the quick preview window (the Duplicate Finder's
+// eye) shows its icon, name, kind and size, as any file it cannot draw: one
+// of random bytes, which no picture reader takes, and one that starts as a
+// PDF and breaks after its first bytes, which the reader gives up on.
+TEST_F(PreviewViewsQml, QuickLookShowsTheFactsOfADamagedPdf)
+{
+    QByteArray noise(3'000'000, Qt::Uninitialized);
+    QRandomGenerator rng(7);
+    rng.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    noise[0] = 'x';   // whatever the seed, no reader's signature
+    const QString random = home.writeFile(QString::fromUtf8("résumé_a.pdf"), noise);
+    const QString broken = home.writeFile(QString::fromUtf8("résumé_b.pdf"), "%PDF-1.7\n" + noise.left(200'000));
+
+    QQmlComponent comp(&engine);
+    comp.setData("import QtQuick\nimport Kestrelvault\nQuickLookWindow {}\n", QUrl());
+    std::unique_ptr<QObject> panel(comp.create());
+    ASSERT_TRUE(panel) << comp.errorString().toStdString();
+    auto* panelWindow = qobject_cast<QQuickWindow*>(panel.get());
+    ASSERT_TRUE(panelWindow);
+    kv::QuickLookPreview& peek = kv::QuickLookPreview::shared();
+    const auto closeIt = qScopeGuard([&] { peek.closePreview(); });
+
+    for (const QString& path : {random, broken}) {
+        SCOPED_TRACE(path.toStdString());
+        peek.showFile(path);
+        QQuickItem* facts = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            facts = qobject_cast<QQuickItem*>(kvtest::findByName(panelWindow, "quickLookFacts"));
+            return facts && facts->isVisible();
+        }, 20000)) << "no facts shown";
+        QStringList texts;
+        for (QObject* t : facts->findChildren<QObject*>())
+            if (t->inherits("QQuickText"))
+                texts << t->property("text").toString();
+        EXPECT_TRUE(texts.contains(kv::Paths::fileName(path))) << texts.join(" | ").toStdString();
+        const QString size = path == random ? "3 MB" : "200 KB";
+        EXPECT_TRUE(texts.contains(QStringLiteral("PDF document — ") + size)) << texts.join(" | ").toStdString();
+        auto* icon = qobject_cast<QQuickItem*>(kvtest::findByName(facts, "quickLookIcon"));
+        EXPECT_TRUE(icon && icon->isVisible() && icon->width() > 0);
+        ASSERT_TRUE(kvtest::waitForStill(panelWindow->contentItem()));
+        grab(*panelWindow, path == random ? "quicklook-random-pdf" : "quicklook-broken-pdf");
+    }
+    // The reader's own word on the broken one is the only message.
+    kvtest::qmlWarnings().removeIf([](const QString& w) { return w.contains("The picture could not be read."); });
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+// The embedded quick preview takes the keyboard as soon as it is shown, no
+// click first: the page and arrow keys scroll its text at once.
+TEST_F(PreviewViewsQml, QuickLookViewTakesTheKeyboardWhenShown)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "line " + QByteArray::number(i) + " of the contract\n";
+    const QString text = home.writeFile("contract.txt", lines);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    ASSERT_TRUE(load("QuickLookPreviewView", {{"path", text}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->hasActiveFocus(); }, 5000)) << "the preview never took the keyboard";
+    auto* scroll = find<QQuickItem>("quickLookTextScroll");
+    ASSERT_TRUE(scroll);
+    auto* flick = qvariant_cast<QQuickItem*>(scroll->property("contentItem"));
+    ASSERT_TRUE(flick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flick->property("contentHeight").toReal() > 2 * flick->height(); }, 5000));
+    EXPECT_EQ(flick->property("contentY").toReal(), 0);
+
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    const qreal paged = flick->property("contentY").toReal();
+    EXPECT_GT(paged, flick->height() / 2) << "Page Down did not reach the preview";
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_GT(flick->property("contentY").toReal(), paged);
+    QTest::keyClick(&window, Qt::Key_Home);
+    EXPECT_EQ(flick->property("contentY").toReal(), 0);
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
