@@ -42,13 +42,14 @@ protected:
         run.setWaitScale(1.0);
         MainWindowTest::TearDown();
     }
-    static QMap<QString, QVariant> settingsFile()
+    // The settings file's keys and values, in key order.
+    static QStringList settingsFile()
     {
         UserDefaults::standard().flush();
         QSettings file(UserDefaults::filePath(), QSettings::IniFormat);
-        QMap<QString, QVariant> out;
+        QStringList out;
         for (const QString& key : file.allKeys())
-            out.insert(key, file.value(key));
+            out << key + "=" + file.value(key).toString();
         return out;
     }
     QStringList cardPaths() const
@@ -80,8 +81,8 @@ TEST_F(RunPictures, ShowNothingOfTheUsersOwnAndLeaveItAsItWas)
     content->setProperty("selectedTab", 11);
     const QStringList queued = cardPaths();
     ASSERT_EQ(queued, (QStringList{kept, left}));
-    const QMap<QString, QVariant> settingsBefore = settingsFile();
-    ASSERT_FALSE(settingsBefore.contains(SettingsKeys::tetherfoldTarget));
+    const QStringList settingsBefore = settingsFile();
+    ASSERT_TRUE(settingsBefore.filter(SettingsKeys::tetherfoldTarget).isEmpty());
 
     // What belongs to the user and this computer, as a picture could show it.
     QStringList own = {"tax-return", "passport-scan", home.path(), QSysInfo::kernelVersion()};
@@ -139,6 +140,38 @@ TEST_F(RunPictures, ShowNothingOfTheUsersOwnAndLeaveItAsItWas)
     EXPECT_EQ(cardPaths(), queued);
     kvtest::drainEvents();
     EXPECT_EQ(cardPaths(), queued) << "the swipe screen, shown again, keeps the review";
+}
+
+// The swipe screen shown when the run starts and again when it ends (only
+// its own picture chosen): the review under way is still there afterwards,
+// and nothing loads over it once demo data has ended.
+TEST_F(RunPictures, TheSwipeScreenShownAroundTheRunKeepsTheReview)
+{
+    const QString kept = home.writeFile("Downloads/tax-return-2025.pdf", 400'000);
+    const QString left = home.writeFile("Downloads/passport-scan.jpg", 300'000);
+    open();
+    FlickdeckService& review = FlickdeckService::shared();
+    bool loaded = false;
+    review.loadManualQueue({kept, left}, [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    content->setProperty("selectedTab", 11);
+    const QStringList queued = cardPaths();
+    service.deselectAll();
+    service.setTargetEnabled(9, true);   // the swipe screen and its victory picture
+    service.setSubScreenEnabled(9, 0, true);
+    QStringList pictures;
+    run.setCapture([&](QQuickWindow*, const QString& name, const QString&, const std::function<void()>& done) {
+        pictures << name;
+        done();
+    });
+    NotificationCenter::defaultCenter().post(Notifications::triggerMarketingScreenshots);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !run.isRunning(); }, 60'000));
+    EXPECT_EQ(pictures, (QStringList{"07_Flickdeck", "07b_Flickdeck_Victory"}));
+    EXPECT_EQ(cardPaths(), queued);
+    // The demo load the screen asked for while the run ended would land
+    // within a tenth of a second: nothing may replace the review.
+    EXPECT_FALSE(kvtest::waitUntil([&] { return cardPaths() != queued || review.isScanning(); }, 1000))
+        << cardPaths().join(", ").toStdString();
 }
 
 } // namespace
