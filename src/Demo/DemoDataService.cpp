@@ -376,8 +376,15 @@ DemoDataService::LinkedDrive DemoDataService::demoBackupDrive()
 
 DemoDataService::Machine DemoDataService::demoMachine() const
 {
-    const DemoProfile p = profile();
-    const DemoPersona persona = activePersona();
+    // The profile as it stands, never built here: these facts are read
+    // while screens draw, and a build tells of itself (profileChanged).
+    DemoProfile p;
+    DemoPersona persona;
+    {
+        QMutexLocker lock(&m_mutex);
+        p = m_profile;
+        persona = m_persona;
+    }
     Machine m;
     m.model = macModel(persona);
     m.chip = demoChip(persona);

@@ -115,7 +115,8 @@ public:
     };
     static LinkedDrive demoBackupDrive();
     // The demo machine's facts where a screen shows the computer's own (the
-    // specs service's model, processor, memory, startup disk and system).
+    // specs service's model, processor, memory, startup disk and system),
+    // from the profile as it stands: reading them never builds it.
     struct Machine {
         QString model;
         QString chip;

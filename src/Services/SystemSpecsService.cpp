@@ -43,15 +43,10 @@ SystemSpecsService::SystemSpecsService(QObject* parent) : QObject(parent)
 {
     DemoDataService& demo = DemoDataService::shared();
     connect(&demo, &DemoDataService::demoStateChanged, this, &SystemSpecsService::shownFactsChanged);
-    // Queued: reading a fact may build the profile, which tells of itself
-    // while the fact is being read.
-    connect(
-        &demo, &DemoDataService::profileChanged, this,
-        [this] {
-            if (DemoDataService::isDemoMode())
-                shownFactsChanged();
-        },
-        Qt::QueuedConnection);
+    connect(&demo, &DemoDataService::profileChanged, this, [this] {
+        if (DemoDataService::isDemoMode())
+            shownFactsChanged();
+    });
 }
 
 void SystemSpecsService::shownFactsChanged()
