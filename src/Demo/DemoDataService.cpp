@@ -7,6 +7,7 @@
 #include "Demo/DemoDataFactory.h"
 #include "Demo/DemoDataValidator.h"
 #include "Demo/VirtualDemoDataGenerator.h"
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -77,8 +78,9 @@ DemoDataService::DemoDataService()
         if (showing)
             QTimer::singleShot(0, this, [this] { DemoDataValidator().validate(profile(), activePersona()); });
     }
-    // The switch is heard through demoModeChanged, as every screen hears it;
-    // the settings' marketing toggle changes the gate without posting it.
+    // The gate's changes are heard through demoModeChanged, as every screen
+    // hears them; a marketing flag that leaves the gate as it was only
+    // changes the badge.
     connect(this, &DemoDataService::marketingModeChanged, this, &DemoDataService::gateMayHaveChanged);
     connect(&Settings::shared(), &Settings::useJSONDemoDataChanged, this, &DemoDataService::useJSONDemoDataChanged);
     // Every door to the persona and the manifest preference writes Settings
@@ -370,6 +372,28 @@ DemoDataService::PerformanceSample DemoDataService::demoPerformanceSample()
 DemoDataService::LinkedDrive DemoDataService::demoBackupDrive()
 {
     return LinkedDrive{DemoDrive{QStringLiteral("Backup HDD"), 4'000'000'000'000, 1'600'000'000'000, {}}, 156};
+}
+
+DemoDataService::Machine DemoDataService::demoMachine() const
+{
+    // The profile as it stands, never built here: these facts are read
+    // while screens draw, and a build tells of itself (profileChanged).
+    DemoProfile p;
+    DemoPersona persona;
+    {
+        QMutexLocker lock(&m_mutex);
+        p = m_profile;
+        persona = m_persona;
+    }
+    Machine m;
+    m.model = macModel(persona);
+    m.chip = demoChip(persona);
+    m.memory = ByteFormat::file(demoMemory().total);
+    m.serial = QStringLiteral("KVDEMO0001");
+    m.startupDisk = p.internalDrive.name.isEmpty() ? QStringLiteral("Startup Disk") : p.internalDrive.name;
+    m.osName = QStringLiteral("Ubuntu 24.04 LTS");
+    m.kernel = QStringLiteral("linux 6.8.0");
+    return m;
 }
 
 void DemoDataService::simulateAction(qint64 bytes, FlickdeckAction action)

@@ -114,6 +114,19 @@ public:
         int linkedItems = 0;
     };
     static LinkedDrive demoBackupDrive();
+    // The demo machine's facts where a screen shows the computer's own (the
+    // specs service's model, processor, memory, startup disk and system),
+    // from the profile as it stands: reading them never builds it.
+    struct Machine {
+        QString model;
+        QString chip;
+        QString memory;
+        QString serial;
+        QString startupDisk;
+        QString osName;
+        QString kernel;
+    };
+    Machine demoMachine() const;
 
     // Applies a swipe decision to the demo disks.
     void simulateAction(qint64 bytes, FlickdeckAction action);

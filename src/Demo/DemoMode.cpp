@@ -35,8 +35,17 @@ bool DemoBadge::isMarketingMode() { return g_marketingMode.load(); }
 
 void DemoBadge::setMarketingMode(bool on)
 {
-    if (g_marketingMode.exchange(on) != on)
-        emit DemoDataService::shared().marketingModeChanged();
+    const bool wasShowingDemo = DemoDataService::isDemoMode();
+    if (g_marketingMode.exchange(on) == on)
+        return;
+    DemoDataService& demo = DemoDataService::shared();   // observes the post below
+    // The flag alone can open or close the gate (the settings' "Hide DEMO
+    // Badge"): every service and screen hears of that as of the switch, or
+    // they keep the figures of the data no longer shown.
+    if (DemoDataService::isDemoMode() != wasShowingDemo)
+        NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
+    else
+        emit demo.marketingModeChanged();
 }
 
 bool DemoBadge::isVisible()

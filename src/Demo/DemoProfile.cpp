@@ -43,6 +43,7 @@ struct PersonaFacts {
     const char* label;
     const char* json;
     const char* model;
+    const char* chip;
     int size;
     const char* unit;
     int percent;
@@ -51,11 +52,11 @@ struct PersonaFacts {
 const PersonaFacts& facts(DemoPersona p)
 {
     static const PersonaFacts table[] = {
-        {"Logic Pro Creator", "logicCreator", "Mini PC Ryzen 7", 245, "GB", 94},
-        {"Xcode Developer", "xcodeDev", "Laptop Pro 16", 494, "GB", 85},
-        {"Photographer", "photographer", "Ultrabook 13", 245, "GB", 98},
-        {"Student Gamer", "gamer", "All-in-One Intel", 494, "GB", 77},
-        {"Content Creator", "contentCreator", "Studio Workstation", 8, "TB", 81},
+        {"Logic Pro Creator", "logicCreator", "Mini PC Ryzen 7", "AMD Ryzen 7 8845HS", 245, "GB", 94},
+        {"Xcode Developer", "xcodeDev", "Laptop Pro 16", "Intel Core Ultra 9 185H", 494, "GB", 85},
+        {"Photographer", "photographer", "Ultrabook 13", "Intel Core Ultra 7 155U", 245, "GB", 98},
+        {"Student Gamer", "gamer", "All-in-One Intel", "Intel Core i7-12700", 494, "GB", 77},
+        {"Content Creator", "contentCreator", "Studio Workstation", "AMD Threadripper 7970X", 8, "TB", 81},
     };
     return table[static_cast<int>(p)];
 }
@@ -64,6 +65,7 @@ const PersonaFacts& facts(DemoPersona p)
 QString rawValue(DemoPersona p) { return QString::fromUtf8(facts(p).label); }
 QString jsonId(DemoPersona p) { return QString::fromUtf8(facts(p).json); }
 QString macModel(DemoPersona p) { return QString::fromUtf8(facts(p).model); }
+QString demoChip(DemoPersona p) { return QString::fromUtf8(facts(p).chip); }
 
 QString description(DemoPersona p)
 {

@@ -34,6 +34,7 @@ inline constexpr std::array<DemoPersona, 5> allDemoPersonas = {
 QString rawValue(DemoPersona p);            // the label, e.g. "Logic Pro Creator"
 QString jsonId(DemoPersona p);              // e.g. "logicCreator"
 QString macModel(DemoPersona p);            // e.g. "Mini PC Ryzen 7"
+QString demoChip(DemoPersona p);            // the model's processor, e.g. "AMD Ryzen 7 8845HS"
 QString description(DemoPersona p);         // e.g. "245GB • 94% Full"
 QString fullLabel(DemoPersona p);           // label • model • description
 std::optional<DemoPersona> demoPersonaFromRaw(const QString& raw);

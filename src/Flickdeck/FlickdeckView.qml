@@ -492,7 +492,10 @@ Rectangle {
             view.service.reset()
             if (DemoDataService.isDemoMode)
                 demoTimer.restart()
+            else
+                demoTimer.stop()
         }
     }
-    Timer { id: demoTimer; interval: 100; onTriggered: view.demoScan() }
+    // Demo cards only while demo data is still shown when it fires.
+    Timer { id: demoTimer; interval: 100; onTriggered: if (DemoDataService.isDemoMode) view.demoScan() }
 }

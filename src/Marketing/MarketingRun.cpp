@@ -97,18 +97,12 @@ void MarketingRun::capture(const QString& name, const QString& feature, std::fun
     m_current = name;
     ++m_captured;
     emit progressChanged();
-    if (m_capture) {
-        m_capture(m_rowWindow, name, feature);
-        if (then)
-            then();
-        return;
-    }
     // The run stands still until the picture is taken: the next step
     // changes what the window shows.
     auto* awaiting = new QObject(this);
     m_awaitingPicture = awaiting;
     QPointer<QObject> guard(awaiting);
-    m_services.screenshots->captureAndSave(m_rowWindow, name, feature, {}, [this, guard, then] {
+    auto taken = [this, guard, then] {
         if (!guard)
             return; // the run ended meanwhile
         delete guard.data();
@@ -116,7 +110,11 @@ void MarketingRun::capture(const QString& name, const QString& feature, std::fun
             then();
         if (m_running && !m_finishing)
             waitForNextStep();
-    });
+    };
+    if (m_capture)
+        m_capture(m_rowWindow, name, feature, taken);
+    else
+        m_services.screenshots->captureAndSave(m_rowWindow, name, feature, {}, taken);
 }
 
 bool MarketingRun::start(QObject* navigator)
@@ -137,6 +135,11 @@ bool MarketingRun::start(QObject* navigator)
     m_saved.hasCompletedSetup = d.contains(kSetupKey) ? d.value(kSetupKey) : QVariant();
     m_saved.demoModeTypeRaw = d.contains(SettingsKeys::demoModeTypeRaw) ? d.value(SettingsKeys::demoModeTypeRaw) : QVariant();
     m_saved.marketingMode = DemoBadge::isMarketingMode();
+    // Every setting as it was, so that whatever a screen stores while the
+    // run shows it (a proposed link target, a wizard step) is put back.
+    m_saved.settings.clear();
+    for (const QString& key : SettingsKeys::names())
+        m_saved.settings.insert(key, d.contains(key) ? d.value(key) : QVariant());
     // The pictures are for publishing: the user's own review and session
     // figures stay out of them until the run has ended.
     m_services.review->holdSessionAside();
@@ -188,8 +191,10 @@ void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
             if (!guard)
                 return;   // the run ended meanwhile
             delete guard.data();
-            DemoBadge::setMarketingMode(true);
+            // The switch first: its post opens the gate, and the flag then
+            // changes nothing more.
             DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
+            DemoBadge::setMarketingMode(true);
             if (m_running && !m_finishing)
                 waitForNextStep();
         });
@@ -292,6 +297,17 @@ void MarketingRun::finish()
     else {
         d.remove(SettingsKeys::demoModeTypeRaw);
         NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
+    }
+    for (auto it = m_saved.settings.cbegin(); it != m_saved.settings.cend(); ++it) {
+        if (it.key() == SettingsKeys::demoModeTypeRaw || it.key() == kSetupKey)
+            continue;
+        const bool had = it.value().isValid();
+        if (had == d.contains(it.key()) && (!had || d.value(it.key()) == it.value()))
+            continue;
+        if (had)
+            d.setValue(it.key(), it.value());
+        else
+            d.remove(it.key());
     }
     // After the demo switch, whose change empties the review.
     m_services.review->bringSessionBack();

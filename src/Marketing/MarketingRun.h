@@ -2,6 +2,7 @@
 
 #include "Marketing/ScreenshotTarget.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -63,8 +64,11 @@ public:
 
     // Multiplies every fixed wait (1 in the application).
     void setWaitScale(double scale) { m_waitScale = scale; }
-    // Replaces the window capture (tests); gets the window, the file name and the caption.
-    using Capture = std::function<void(QQuickWindow*, const QString&, const QString&)>;
+    // Replaces the window capture (tests); gets the window, the file name and
+    // the caption, and calls `done` once the picture is taken (at once, or
+    // later: the run waits for it).
+    using Capture =
+        std::function<void(QQuickWindow*, const QString&, const QString&, const std::function<void()>& done)>;
     void setCapture(Capture capture) { m_capture = std::move(capture); }
     // Replaces the choice of window (tests).
     void setWindowChooser(std::function<QQuickWindow*()> chooser) { m_chooser = std::move(chooser); }
@@ -118,6 +122,8 @@ private:
         QVariant hasCompletedSetup;
         QVariant demoModeTypeRaw;
         bool marketingMode = false;
+        // Every named setting; invalid where the key was not stored.
+        QHash<QString, QVariant> settings;
     } m_saved;
 };
 

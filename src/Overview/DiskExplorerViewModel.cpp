@@ -79,7 +79,7 @@ QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const s
 
 std::vector<std::unique_ptr<FileNode>> DiskExplorerViewModel::createDemoNodes()
 {
-    const QString home = QStringLiteral("/Users/creator");
+    const QString home = demoHome();
     auto node = [&](const QString& rel, qint64 size, bool dir, bool open = false) {
         const QString path = home + QLatin1Char('/') + rel;
         return std::make_unique<FileNode>(path, path.section(QLatin1Char('/'), -1), size, dir, open);
@@ -145,7 +145,13 @@ void DiskExplorerViewModel::cancelLoads()
     m_loads.clear();
 }
 
-QString DiskExplorerViewModel::selectedFolderText() const { return NameText::oneLine(m_selectedFolder); }
+QString DiskExplorerViewModel::selectedFolderText() const
+{
+    // Demo data is the demo machine's home, whichever folder was chosen here.
+    return DemoDataService::isDemoMode() ? demoHome() : NameText::oneLine(m_selectedFolder);
+}
+
+QString DiskExplorerViewModel::demoHome() { return QStringLiteral("/Users/creator"); }
 
 void DiskExplorerViewModel::scanDirectory(const QString& path)
 {
@@ -155,9 +161,10 @@ void DiskExplorerViewModel::scanDirectory(const QString& path)
     m_selectedFolder = path;
     m_isScanning = true;
     // The root folder has no last component of its own; it is called "/".
-    const QString shownName = QFileInfo(path).fileName();
-    m_statusMessage =
-        QStringLiteral("Scanning ") + NameText::oneLine(shownName.isEmpty() ? path : shownName) + QStringLiteral("...");
+    const QString shownPath = DemoDataService::isDemoMode() ? demoHome() : path;
+    const QString shownName = QFileInfo(shownPath).fileName();
+    m_statusMessage = QStringLiteral("Scanning ") + NameText::oneLine(shownName.isEmpty() ? shownPath : shownName) +
+                      QStringLiteral("...");
     setRoots({});
     emit stateChanged();
 

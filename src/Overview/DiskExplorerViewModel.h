@@ -81,6 +81,8 @@ public:
     // out, folders sized as `du -s -B1` sizes them, in listing order.
     static QList<FileEntry> scanLevel(const QString& folder, const std::atomic<bool>* cancel = nullptr);
     static std::vector<std::unique_ptr<FileNode>> createDemoNodes();
+    // The demo machine's home folder, which the demo tree lists.
+    static QString demoHome();
 
 signals:
     void stateChanged();

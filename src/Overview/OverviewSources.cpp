@@ -1,6 +1,5 @@
 #include "Overview/OverviewSources.h"
 
-#include "Demo/DemoDataService.h"
 #include "Services/SystemSpecsService.h"
 #include "Linking/LinkService.h"
 #include "Linking/LinkUtils.h"
@@ -50,12 +49,7 @@ QString OverviewSources::startupDisk() const
 {
     if (m_startupDisk)
         return m_startupDisk();
-    // Demo figures stand beside the demo disk's name, never the real one.
-    if (DemoDataService::isDemoMode()) {
-        const QString name = DemoDataService::shared().profile().internalDrive.name;
-        if (!name.isEmpty())
-            return name;
-    }
+    // The specs service names the demo disk while demo data is shown.
     return m_services.specs->startupDisk();
 }
 

@@ -86,6 +86,15 @@ PerformanceViewModel::PerformanceViewModel(const Services& services, QObject* pa
     });
     m_statusChips = buildStatusChips();
     m_thermalTiles = buildThermalTiles();
+    m_fans = buildFans();
+    // Demo data on or off, or another persona: the strip, the sensors and the
+    // startup disk follow at once, not at the next reading.
+    DemoDataService& demo = DemoDataService::shared();
+    for (auto changed : {&DemoDataService::demoStateChanged, &DemoDataService::profileChanged})
+        connect(&demo, changed, this, [this] {
+            publishStatus();
+            publishThermal();
+        });
     // A key written anywhere (the settings window, another screen, QML's
     // Settings) reaches this screen through the key's own signal.
     Settings& settings = Settings::shared();
@@ -208,8 +217,14 @@ void PerformanceViewModel::publishAlerts()
 QVariantList PerformanceViewModel::buildStatusChips() const
 {
     QVariantList out;
-    const MachineProbes::WifiState& w = m_status.wifi;
-    if (m_status.wifiKnown && !w.available)
+    // In demo data the strip shows no fact of this computer (its network,
+    // power, uptime, system, processor or serial number): the first values
+    // of a screen that has taken no reading, and the demo machine's own.
+    const bool demo = DemoDataService::isDemoMode();
+    static const StatusFacts noReading;
+    const StatusFacts& status = demo ? noReading : m_status;
+    const MachineProbes::WifiState& w = status.wifi;
+    if (status.wifiKnown && !w.available)
         out << chip(QStringLiteral("wifi.slash"), QStringLiteral("WiFi: not available"), QStringLiteral("gray"),
                     QStringLiteral("Wi-Fi not available: ") + w.reason);
     else if (w.connected) {
@@ -223,15 +238,15 @@ QVariantList PerformanceViewModel::buildStatusChips() const
     else
         out << chip(QStringLiteral("wifi.slash"), QStringLiteral("WiFi: Off"), QStringLiteral("gray"), QStringLiteral("WiFi Powered Off"));
 
-    const MachineProbes::BluetoothState& b = m_status.bluetooth;
-    if (m_status.bluetoothKnown && !b.available)
+    const MachineProbes::BluetoothState& b = status.bluetooth;
+    if (status.bluetoothKnown && !b.available)
         out << chip(QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("BT: not available"),
                     QStringLiteral("gray"), QStringLiteral("Bluetooth not available: ") + b.reason);
     else
         out << chip(QStringLiteral("antenna.radiowaves.left.and.right"), b.powered ? QStringLiteral("BT: On") : QStringLiteral("BT: Off"),
                     b.powered ? QStringLiteral("blue") : QStringLiteral("gray"), QStringLiteral("Manage Bluetooth devices"));
 
-    const MachineProbes::PowerState& p = m_status.power;
+    const MachineProbes::PowerState& p = status.power;
     const QString batteryText = QStringLiteral("Bat: %1%").arg(p.percentage);
     if (p.hasBattery && p.isCharging)
         out << chip(QStringLiteral("battery.100.bolt"), batteryText, Perf::batteryColor(p.percentage, true), QStringLiteral("Charging"));
@@ -240,13 +255,16 @@ QVariantList PerformanceViewModel::buildStatusChips() const
     else
         out << chip(QStringLiteral("powerplug.fill"), QStringLiteral("Pwr: AC"), QStringLiteral("green"), QStringLiteral("Connected to power"));
 
-    out << chip(QStringLiteral("clock.fill"), QStringLiteral("Up: ") + m_uptime, QStringLiteral("cyan"), QStringLiteral("Time since last reboot"));
-    out << chip(QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("Procs: %1").arg(m_activeProcessCount),
+    const DemoDataService::Machine machine = demo ? DemoDataService::shared().demoMachine() : DemoDataService::Machine{};
+    out << chip(QStringLiteral("clock.fill"), QStringLiteral("Up: ") + (demo ? QString() : m_uptime),
+                QStringLiteral("cyan"), QStringLiteral("Time since last reboot"));
+    out << chip(QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("Procs: %1").arg(demo ? 0 : m_activeProcessCount),
                 QStringLiteral("orange"), QStringLiteral("Active system processes"));
     const SystemSpecsService& specs = *m_services.specs;
     const QString os = specs.macosVersionName().isEmpty() ? QSysInfo::prettyProductName() : specs.macosVersionName();
+    const QString kernel = demo ? machine.kernel : QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
     out << chip(QStringLiteral("apple.logo"), QStringLiteral("OS: ") + os, QStringLiteral("white"),
-                QStringLiteral("Version: ") + QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion());
+                QStringLiteral("Version: ") + kernel);
     out << chip(QStringLiteral("cpu"), QStringLiteral("Chip: ") + specs.chipName(), QStringLiteral("purple"),
                 QStringLiteral("Chip: ") + specs.chipName() + QStringLiteral("\nSerial: ") + specs.serialNumber());
     return out;
@@ -255,7 +273,9 @@ QVariantList PerformanceViewModel::buildStatusChips() const
 QVariantList PerformanceViewModel::buildThermalTiles() const
 {
     QVariantList out;
-    const ThermalReadings& r = m_thermal;
+    // The sensors of this computer are not the demo machine's.
+    static const ThermalReadings none;
+    const ThermalReadings& r = DemoDataService::isDemoMode() ? none : m_thermal;
     if (r.thermalPressure) {
         const int s = r.thermalPressure->state;
         out << tile(QStringLiteral("Thermal State"), Perf::pressureLabel(s), Perf::pressureIcon(s), Perf::pressureColor(s),
@@ -282,6 +302,8 @@ QVariantList PerformanceViewModel::buildThermalTiles() const
 QVariantList PerformanceViewModel::buildFans() const
 {
     QVariantList out;
+    if (DemoDataService::isDemoMode())
+        return out;
     for (const FanReading& f : m_thermal.fans) {
         const bool hasTarget = m_fanTargets.contains(f.id);
         const double target = m_fanTargets.value(f.id, f.minRPM);

@@ -42,8 +42,16 @@ DiskService::DiskService(QObject* parent) : QObject(parent)
 {
     QPointer<DiskService> self(this);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [self](const QVariant&) {
-        if (self)
-            self->fetchDiskInfo();
+        if (!self)
+            return;
+        // Real data again: the demo's figures go at once, not when the
+        // measurement lands; until then the screens show them as unknown.
+        if (self->m_infoIsDemo && !DemoDataService::isDemoMode()) {
+            self->m_infoIsDemo = false;
+            self->m_diskInfo.reset();
+            emit self->diskInfoChanged();
+        }
+        self->fetchDiskInfo();
     });
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &DiskService::refreshAfterChange);
@@ -168,7 +176,7 @@ void DiskService::fetchDiskInfo()
     setLoading(true);
     const quint64 sequence = ++m_started;
     if (DemoDataService::isDemoMode()) {
-        publish(demoDiskInfo(), sequence);
+        publish(demoDiskInfo(), sequence, true);
         return;
     }
     ++m_running;
@@ -178,16 +186,17 @@ void DiskService::fetchDiskInfo()
                     [this, sequence](const std::pair<std::optional<DiskInfo>, QStringList>& result) {
                         --m_running;
                         watchTrash(result.second);
-                        publish(result.first, sequence);
+                        publish(result.first, sequence, false);
                     });
 }
 
-void DiskService::publish(const std::optional<DiskInfo>& info, quint64 sequence)
+void DiskService::publish(const std::optional<DiskInfo>& info, quint64 sequence, bool demo)
 {
     // Overlapping measurements can finish out of order: an older one never
     // replaces the figures of a newer one.
     if (info && sequence > m_published) {
         m_published = sequence;
+        m_infoIsDemo = demo;
         if (info != m_diskInfo) {
             m_diskInfo = info;
             emit diskInfoChanged();

@@ -87,12 +87,13 @@ signals:
     void fetchFinished();
 
 private:
-    void publish(const std::optional<DiskInfo>& info, quint64 sequence);
+    void publish(const std::optional<DiskInfo>& info, quint64 sequence, bool demo);
     void setLoading(bool on);
     void refreshAfterChange();
     void watchTrash(const QStringList& folders);
 
     std::optional<DiskInfo> m_diskInfo;
+    bool m_infoIsDemo = false;  // m_diskInfo holds the demo machine's figures
     bool m_isLoading = false;
     QTimer m_refreshTimer;
     QFileSystemWatcher m_trashWatcher;

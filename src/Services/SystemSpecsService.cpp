@@ -1,5 +1,6 @@
 #include "Services/SystemSpecsService.h"
 
+#include "Demo/DemoDataService.h"
 #include "Platform/Background.h"
 #include "Platform/SystemFacts.h"
 
@@ -38,7 +39,56 @@ SystemSpecsService& SystemSpecsService::shared()
     return *instance;
 }
 
-SystemSpecsService::SystemSpecsService(QObject* parent) : QObject(parent) {}
+SystemSpecsService::SystemSpecsService(QObject* parent) : QObject(parent)
+{
+    DemoDataService& demo = DemoDataService::shared();
+    connect(&demo, &DemoDataService::demoStateChanged, this, &SystemSpecsService::shownFactsChanged);
+    connect(&demo, &DemoDataService::profileChanged, this, [this] {
+        if (DemoDataService::isDemoMode())
+            shownFactsChanged();
+    });
+}
+
+void SystemSpecsService::shownFactsChanged()
+{
+    emit modelNameChanged();
+    emit chipNameChanged();
+    emit serialNumberChanged();
+    emit memorySizeChanged();
+    emit startupDiskChanged();
+    emit macosVersionNameChanged();
+    emit specsPublished();
+}
+
+QString SystemSpecsService::modelName() const
+{
+    return DemoDataService::isDemoMode() ? DemoDataService::shared().demoMachine().model : m_modelName;
+}
+
+QString SystemSpecsService::chipName() const
+{
+    return DemoDataService::isDemoMode() ? DemoDataService::shared().demoMachine().chip : m_chipName;
+}
+
+QString SystemSpecsService::serialNumber() const
+{
+    return DemoDataService::isDemoMode() ? DemoDataService::shared().demoMachine().serial : m_serialNumber;
+}
+
+QString SystemSpecsService::memorySize() const
+{
+    return DemoDataService::isDemoMode() ? DemoDataService::shared().demoMachine().memory : m_memorySize;
+}
+
+QString SystemSpecsService::startupDisk() const
+{
+    return DemoDataService::isDemoMode() ? DemoDataService::shared().demoMachine().startupDisk : m_startupDisk;
+}
+
+QString SystemSpecsService::macosVersionName() const
+{
+    return DemoDataService::isDemoMode() ? DemoDataService::shared().demoMachine().osName : m_macosVersionName;
+}
 
 SystemSpecsService* SystemSpecsService::createUnstarted(QObject* parent) { return new SystemSpecsService(parent); }
 

@@ -34,12 +34,15 @@ public:
     // True when the environment asks for the fixed sample values.
     static bool isPreview();
 
-    QString modelName() const { return m_modelName; }
-    QString chipName() const { return m_chipName; }
-    QString serialNumber() const { return m_serialNumber; }
-    QString memorySize() const { return m_memorySize; }
-    QString startupDisk() const { return m_startupDisk; }
-    QString macosVersionName() const { return m_macosVersionName; }
+    // While demo data is shown each answers the demo machine's fact (the
+    // gate asked on every read), and each change of the gate or the persona
+    // is told through the change signals as a reading is.
+    QString modelName() const;
+    QString chipName() const;
+    QString serialNumber() const;
+    QString memorySize() const;
+    QString startupDisk() const;
+    QString macosVersionName() const;
 
     // For tests: a service that has not started a reading yet.
     static SystemSpecsService* createUnstarted(QObject* parent = nullptr);
@@ -55,13 +58,15 @@ signals:
     void memorySizeChanged();
     void startupDiskChanged();
     void macosVersionNameChanged();
-    // After the background reading was published.
+    // After a reading was published, or when the facts shown changed with
+    // the demo gate or the persona.
     void specsPublished();
 
 private:
     explicit SystemSpecsService(QObject* parent = nullptr);
     void fetchSpecs();
     void set(QString& field, const QString& value, void (SystemSpecsService::*signal)());
+    void shownFactsChanged();
 
     QString m_modelName = QStringLiteral("Computer");
     QString m_chipName = QStringLiteral("Unknown Processor");

@@ -150,8 +150,8 @@ WizardStep {
                             delegate: DriveSelectionCard {
                                 required property var modelData
                                 drive: modelData
-                                isSelected: Settings.tetherfoldTarget === modelData.path
-                                onSelect: Settings.tetherfoldTarget = modelData.path
+                                isSelected: vm.chosenPath === modelData.path
+                                onSelect: vm.choose(modelData.path)
                                 onIsSelectedChanged: {
                                     if (isSelected)
                                         driveList.chosen = this

@@ -2,6 +2,8 @@
 
 #include "Platform/MountWatcher.h"
 
+#include "Demo/DemoDataService.h"
+
 #include "Format/ByteFormat.h"
 #include "Platform/Background.h"
 #include "Platform/Settings.h"
@@ -24,18 +26,40 @@ TetherfoldConfigViewModel::TetherfoldConfigViewModel(const Services& services, Q
     : QObject(parent), m_services(services)
 {
     connect(&Settings::shared(), &Settings::tetherfoldEnabledChanged, this, &TetherfoldConfigViewModel::settingsChanged);
+    // The list follows the demo gate while the step shows.
+    connect(&DemoDataService::shared(), &DemoDataService::demoStateChanged, this, [this] {
+        if (m_scannedOnce)
+            scanForDrives();
+    });
     connect(&Settings::shared(), &Settings::tetherfoldTargetChanged, this, &TetherfoldConfigViewModel::settingsChanged);
 }
 
 bool TetherfoldConfigViewModel::nextEnabled() const
 {
     const Settings& settings = Settings::shared();
-    return !settings.tetherfoldEnabled() || !settings.tetherfoldTarget().isEmpty();
+    return !settings.tetherfoldEnabled() || !chosenPath().isEmpty();
+}
+
+QString TetherfoldConfigViewModel::chosenPath() const
+{
+    return m_listIsDemo ? m_demoChoice : Settings::shared().tetherfoldTarget();
+}
+
+void TetherfoldConfigViewModel::choose(const QString& path)
+{
+    if (!m_listIsDemo) {
+        Settings::shared().setTetherfoldTarget(path);
+        return;
+    }
+    if (m_demoChoice == path)
+        return;
+    m_demoChoice = path;
+    emit settingsChanged();
 }
 
 bool TetherfoldConfigViewModel::targetIsListedDrive() const
 {
-    const QString target = Settings::shared().tetherfoldTarget();
+    const QString target = chosenPath();
     return std::any_of(m_drives.begin(), m_drives.end(), [&](const DriveScan::DriveInfo& d) { return d.path == target; });
 }
 
@@ -63,6 +87,12 @@ void TetherfoldConfigViewModel::scanForDrives()
     // it shows is seen: every change of the mounts scans again.
     connect(m_services.mounts, &MountWatcher::mountsChanged, this, &TetherfoldConfigViewModel::scanForDrives,
             Qt::UniqueConnection);
+    m_scannedOnce = true;
+    if (DemoDataService::isDemoMode()) {
+        m_scan.supersede();   // a scan of this computer still under way lands nowhere
+        apply(DriveScan::candidates(demoVolumes()));
+        return;
+    }
     m_scanning = true;
     emit scanChanged();
     const VolumeSource source = m_source;
@@ -71,12 +101,39 @@ void TetherfoldConfigViewModel::scanForDrives()
         m_scan.next().ifCurrent([this](const QList<DriveScan::DriveInfo>& found) { apply(found); }));
 }
 
+QList<DriveScan::VolumeFacts> TetherfoldConfigViewModel::demoVolumes()
+{
+    QList<DriveScan::VolumeFacts> out;
+    for (const DemoDrive& d : DemoDataService::shared().profile().externalDrives) {
+        DriveScan::VolumeFacts f;
+        f.path = QStringLiteral("/Volumes/") + d.name;
+        f.name = d.name;
+        f.isRemovable = true;
+        f.totalCapacity = d.totalSpace;
+        f.availableCapacity = d.freeSpace();
+        f.isReadOnly = false;
+        f.isWritable = true;
+        out << f;
+    }
+    return out;
+}
+
 void TetherfoldConfigViewModel::apply(const QList<DriveScan::DriveInfo>& drives)
 {
     m_drives = drives;
+    m_listIsDemo = DemoDataService::isDemoMode();
+    if (m_listIsDemo) {
+        // The demo's proposal, as a first scan makes it, held here alone.
+        const bool stillListed = std::any_of(m_drives.begin(), m_drives.end(),
+                                             [&](const DriveScan::DriveInfo& d) { return d.path == m_demoChoice; });
+        if (!stillListed)
+            m_demoChoice = m_drives.isEmpty() ? QString() : m_drives.first().path;
+    }
     m_scanning = false;
     emit scanChanged();
     emit settingsChanged();
+    if (m_listIsDemo)
+        return;
     if (Settings::shared().tetherfoldTarget().isEmpty())
         for (const DriveScan::DriveInfo& d : m_drives)
             if (d.isRecommended && d.isWritable) {

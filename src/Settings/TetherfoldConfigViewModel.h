@@ -15,9 +15,15 @@ class MountWatcher;
 // and what the step derives from the engine switch ("tetherfoldEnabled") and
 // the target ("tetherfoldTarget"). The view reads and writes those two
 // settings through Settings; this reads them there too.
+//
+// While demo data is shown the step lists the demo machine's drives instead
+// of this computer's, and the drive chosen there (proposed or clicked) is
+// held here, never stored: the user's own target stays as it was.
 class TetherfoldConfigViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY settingsChanged)
+    // The path whose card shows chosen.
+    Q_PROPERTY(QString chosenPath READ chosenPath NOTIFY settingsChanged)
     Q_PROPERTY(bool targetIsListedDrive READ targetIsListedDrive NOTIFY settingsChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY scanChanged)
     Q_PROPERTY(QVariantList availableDrives READ availableDrives NOTIFY scanChanged)
@@ -34,6 +40,10 @@ public:
     bool nextEnabled() const;
     // The target is one of the listed drives (its card shows it chosen).
     bool targetIsListedDrive() const;
+
+    QString chosenPath() const;
+    // A drive's card was clicked.
+    Q_INVOKABLE void choose(const QString& path);
 
     bool isScanning() const { return m_scanning; }
     QVariantList availableDrives() const;
@@ -56,10 +66,15 @@ signals:
 
 private:
     void apply(const QList<DriveScan::DriveInfo>& drives);
+    // The demo machine's drives, as a scan of them would list them.
+    static QList<DriveScan::VolumeFacts> demoVolumes();
 
     Services m_services;
     bool m_scanning = true;
     QList<DriveScan::DriveInfo> m_drives;
+    bool m_scannedOnce = false;
+    bool m_listIsDemo = false;
+    QString m_demoChoice;
     VolumeSource m_source = DriveScan::mountedVolumes;
     Latest m_scan;   // a scan started by a later change of the mounts lands last
 };

@@ -353,7 +353,10 @@ protected:
     void SetUp() override
     {
         run.setWaitScale(0.1);
-        run.setCapture([this](QQuickWindow*, const QString& name, const QString&) { captured << name; });
+        run.setCapture([this](QQuickWindow*, const QString& name, const QString&, const std::function<void()>& done) {
+            captured << name;
+            done();
+        });
         service.deselectAll();
         service.setTargetEnabled(4, true); // the dashboard
     }

@@ -51,11 +51,13 @@ protected:
         UserDefaults::standard().setValue("wizardCurrentStep", 6);
         run.setWaitScale(0.002);
         run.setWindowChooser([this] { return &window; });
-        run.setCapture([this](QQuickWindow*, const QString& name, const QString& feature) {
+        run.setCapture([this](QQuickWindow*, const QString& name, const QString& feature,
+                              const std::function<void()>& done) {
             const auto step = SetupWizardModel::debugInitialStep();
             shots.append({name, feature, nav.selectedTab, !UserDefaults::standard().boolean("hasCompletedSetup"),
                           DemoBadge::isMarketingMode(), UserDefaults::standard().string("demoModeTypeRaw"),
                           step ? int(*step) : -1});
+            done();
         });
     }
     bool waitForEnd() { return kvtest::waitUntil([this] { return !run.isRunning(); }, 20000); }
@@ -171,7 +173,7 @@ TEST_F(RunFixture, PicturesShowNoneOfTheUsersSessionAndItComesBackAfterwards)
     ASSERT_EQ(queued, QStringList{left});
 
     QStringList leaks;
-    run.setCapture([&](QQuickWindow*, const QString& name, const QString&) {
+    run.setCapture([&](QQuickWindow*, const QString& name, const QString&, const std::function<void()>& done) {
         for (int i = 0; i < review.queueCount(); ++i)
             if (review.cardAt(i).value("path").toString().startsWith(home.path()))
                 leaks << name + ": card " + review.cardAt(i).value("name").toString();
@@ -184,6 +186,7 @@ TEST_F(RunFixture, PicturesShowNoneOfTheUsersSessionAndItComesBackAfterwards)
             leaks << name + ": session figures";
         if (name == "07_Flickdeck")
             stats.recordFileTrashed(5'000);  // a real deletion landing during the run still counts
+        done();
     });
     ASSERT_TRUE(run.start(&nav));
     ASSERT_TRUE(waitForEnd());

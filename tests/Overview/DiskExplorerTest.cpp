@@ -245,7 +245,9 @@ TEST_F(ExplorerTest, DemoTreeAndLinkRequests)
     UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("intel"));
     DiskExplorerViewModel vm;
     vm.scanDirectory(root);
-    EXPECT_EQ(vm.statusMessage(), "Scanning root...");
+    // The demo machine's home, never the folder chosen on this computer.
+    EXPECT_EQ(vm.statusMessage(), "Scanning creator...");
+    EXPECT_EQ(vm.selectedFolderText(), "/Users/creator");
     ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
     EXPECT_EQ(vm.statusMessage(), "Demo scan complete");
     const QStringList rows = rowNames(vm);

@@ -1,3 +1,4 @@
+#include "Demo/DemoDataService.h"
 #include "Performance/HwmonSmcTransport.h"
 #include "Performance/PerformanceViewModel.h"
 #include "Platform/LiveStats.h"
@@ -284,6 +285,45 @@ TEST_F(ViewModel, DemoDataStaysDemoData)
         EXPECT_EQ(vm.memoryFreeText(), "Free: 20 GB");
     }
     UserDefaults::standard().setValue("demoModeTypeRaw", "off");
+}
+
+// A screen that read this computer, then demo data: nothing of the computer
+// stays in the strip or the sensors, and it all comes back with real data.
+TEST_F(ViewModel, DemoDataShowsNoFactOfThisComputer)
+{
+    PerformanceViewModel vm(services(), nullptr);
+    specs->publish(SystemSpecsService::HardwareInfo{"Tower 9000", "Real Chip X1", "64 GB", "REALSERIAL"}, "realdisk",
+                   "Real OS 1");
+    PerformanceViewModel::StatusFacts facts;
+    facts.wifiKnown = facts.bluetoothKnown = true;
+    facts.wifi = MachineProbes::WifiState{true, true, true, "Home Network", 70, {}};
+    vm.applyStatus(facts);
+    vm.applyThermal(smc->getAllReadings());
+    ASSERT_FALSE(vm.fans().isEmpty());
+    const auto shown = [&] {
+        QStringList out{vm.startupDisk()};
+        for (const QVariantList& list : {vm.statusChips(), vm.thermalTiles(), vm.fans()})
+            for (const QVariant& v : list)
+                for (const QVariant& field : v.toMap())
+                    out << field.toString();
+        return out.join('|');
+    };
+    ASSERT_TRUE(shown().contains("Real Chip X1"));
+
+    DemoDataService& demo = DemoDataService::shared();
+    demo.setDemoModeType("silicon");
+    const DemoDataService::Machine machine = demo.demoMachine();
+    for (const char* own : {"Home Network", "Real Chip X1", "REALSERIAL", "Real OS 1", "realdisk", "Tctl", "RPM"})
+        EXPECT_FALSE(shown().contains(own)) << own;
+    EXPECT_EQ(findChip(vm.statusChips(), "OS").value("value").toString(), "OS: " + machine.osName);
+    EXPECT_EQ(findChip(vm.statusChips(), "Chip").value("value").toString(), "Chip: " + machine.chip);
+    EXPECT_EQ(vm.startupDisk(), machine.startupDisk);
+
+    demo.setDemoModeType("off");
+    EXPECT_TRUE(shown().contains("Real Chip X1"));
+    EXPECT_TRUE(shown().contains("Home Network"));
+    EXPECT_EQ(vm.startupDisk(), "realdisk");
+    EXPECT_FALSE(vm.fans().isEmpty());
 }
 
 // The screen works with the services it was handed, not the process-wide ones.

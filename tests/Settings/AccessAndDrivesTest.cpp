@@ -1,3 +1,4 @@
+#include "Demo/DemoDataService.h"
 #include "Platform/MountWatcher.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
@@ -255,6 +256,41 @@ TEST(TetherfoldConfigViewModel, ADriveMountedWhileTheStepShowsIsSeen)
     emit mounts.mountsChanged({}, {"/media/u/Backup"});
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.drives().isEmpty(); }));
     EXPECT_FALSE(vm.targetIsListedDrive());
+}
+
+// In demo data the step lists the demo machine's drives, proposes and
+// takes a click on one without storing it, and lists this computer's again
+// once demo data ends.
+TEST(TetherfoldConfigViewModel, DemoDataListsTheDemoDrivesAndStoresNoTarget)
+{
+    kvtest::TempHome home;
+    auto& d = kv::UserDefaults::standard();
+    d.remove("tetherfoldTarget");
+    kv::TetherfoldConfigViewModel vm;
+    vm.setVolumeSource([] { return QList<VolumeFacts>{volume("/media/u/KVATKDRIVE", true, 4'000'000'000, 3'000'000'000)}; });
+    kv::DemoDataService& demo = kv::DemoDataService::shared();
+    demo.setDemoModeType("silicon");
+    vm.scanForDrives();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
+    QStringList names;
+    for (const auto& drive : vm.drives())
+        names << drive.name;
+    QStringList demoNames;
+    for (const kv::DemoDrive& drive : demo.profile().externalDrives)
+        demoNames << drive.name;
+    ASSERT_FALSE(demoNames.isEmpty());
+    EXPECT_EQ(names, demoNames);
+    EXPECT_EQ(vm.chosenPath(), vm.drives().first().path) << "the proposal shows chosen";
+    EXPECT_TRUE(vm.nextEnabled());
+    vm.choose("/Volumes/Elsewhere");
+    EXPECT_EQ(vm.chosenPath(), "/Volumes/Elsewhere");
+    EXPECT_FALSE(d.contains("tetherfoldTarget"));
+
+    demo.setDemoModeType("off");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning() && vm.drives().size() == 1; }));
+    EXPECT_EQ(vm.drives().first().name, "KVATKDRIVE");
+    EXPECT_EQ(d.string("tetherfoldTarget"), "/media/u/KVATKDRIVE") << "real data proposes as before";
+    EXPECT_EQ(vm.chosenPath(), "/media/u/KVATKDRIVE");
 }
 
 } // namespace
