@@ -1,13 +1,16 @@
 #include "Affiliate/AffiliateAIService.h"
 
 #include "Affiliate/SecretStore.h"
+#include "Format/NameText.h"
 #include "Platform/Settings.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -33,6 +36,9 @@ bool allowsPlainHttp(const QString& host)
     if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")) ||
         name.endsWith(QLatin1String(".local")))
         return true;
+    // This computer by its own name, as a model server's own page gives it.
+    if (!name.isEmpty() && name == QHostInfo::localHostName().toLower())
+        return true;
     QHostAddress address(name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')) ? name.mid(1, name.size() - 2)
                                                                                               : name);
     if (address.isNull())
@@ -42,6 +48,11 @@ bool allowsPlainHttp(const QString& host)
     if (mapped)
         address = QHostAddress(v4);
     if (address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast())
+        return true;
+    // "Any address" (what a server says it listens on) reaches this
+    // computer, and so does an address of one of its own interfaces.
+    if (address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6 ||
+        QNetworkInterface::allAddresses().contains(address))
         return true;
     if (address.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
@@ -99,6 +110,18 @@ QString defaultModel(AIProvider p)
 
 QString AIError::description() const
 {
+    // A server that refuses with an empty body still says why by its status.
+    if (domain == QLatin1String("AIError") && message.isEmpty()) {
+        QString text = QStringLiteral("The server answered with HTTP status %1").arg(code);
+        if (!reason.isEmpty())
+            text += QStringLiteral(" (%1)").arg(reason);
+        text += QStringLiteral(" and no explanation.");
+        if (code == 401 || code == 403)
+            text += QStringLiteral(" Check the API key in your AI settings.");
+        else if (code == 404 || code == 405)
+            text += QStringLiteral(" Check the endpoint and model in your AI settings.");
+        return text;
+    }
     if (!message.isNull())
         return message;
     return QStringLiteral("The operation couldn\u2019t be completed. (%1 error %2.)").arg(domain).arg(code);
@@ -304,8 +327,11 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
     // one of the local network.
     if (scheme == QLatin1String("http") && !AIProviders::allowsPlainHttp(url.host())) {
         finish(id, AICopyResult::failure(settingsError(
-                       400, QStringLiteral("The endpoint \u201c%1\u201d must use https: plain http is allowed only for "
-                                           "a server on this computer or on the local network.").arg(endpoint))));
+                       400, QStringLiteral("The endpoint \u201c%1\u201d must use https: plain http would send your "
+                                           "key unencrypted, so it is allowed only for a server on this computer or on "
+                                           "the local network, and \u201c%2\u201d is neither as far as Kestrelvault "
+                                           "can tell. Nothing was sent; please update your AI settings.")
+                           .arg(endpoint, url.host()))));
         return id;
     }
 
@@ -384,7 +410,10 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
                 text = QStringLiteral("Unknown Error");
             if (text.isNull())
                 text = QStringLiteral("");
-            finish(id, AICopyResult::failure(AIError{QStringLiteral("AIError"), status.toInt(), text}));
+            // The reason phrase is the server's own text: one line, bounded.
+            const QString reason = NameText::oneLine(
+                QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray().left(80)).trimmed());
+            finish(id, AICopyResult::failure(AIError{QStringLiteral("AIError"), status.toInt(), text, reason}));
             return;
         }
         if (data.isEmpty()) {

@@ -38,7 +38,10 @@ struct AIError {
     QString domain;
     int code = 0;
     QString message;
-    // The message, or the generic text naming the domain and the code.
+    // For "AIError": the status line's reason phrase, as the server sent it.
+    QString reason = {};
+    // The message, or the generic text naming the domain and the code; a
+    // refusal by status with an empty body names the status.
     QString description() const;
 };
 

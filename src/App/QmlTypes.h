@@ -35,6 +35,7 @@
 #include "Drives/DriveManager.h"
 #include "Drives/ExternalDrivesViewModel.h"
 #include "Drives/MigrationService.h"
+#include "Drives/DriveSettingsViewModel.h"
 #include "Drives/MigrationWizardViewModel.h"
 #include "Drives/RevertService.h"
 #include "Drives/RoutingService.h"
@@ -223,6 +224,7 @@ KV_QML_TYPE(DiskBreakdownViewModel)
 KV_QML_TYPE(DiskExplorerViewModel)
 KV_QML_TYPE(DiskService)
 KV_QML_TYPE(DiskUsageCompactModel)
+KV_QML_TYPE(DriveSettingsViewModel)
 KV_QML_TYPE(DuplicateScannerViewModel)
 KV_QML_TYPE(ExternalDrivesViewModel)
 KV_QML_TYPE(FireworksItem)

@@ -35,6 +35,7 @@ struct AssociatedFile {
     qint64 size = 0;        // allocated bytes, the item itself included
     QString category;       // "Caches", "Application Support" …
     bool matchedByName = false;   // found by the display name, not an identifier
+    bool isFolder = false;        // a real folder, not a link to one
 };
 
 // One installed application.

@@ -135,6 +135,7 @@ QList<Apps::AssociatedFile> find(const Apps::AppInfo& app, const QList<Folder>& 
             f.size = FileWalker::allocatedSize(path, cancel);
             f.category = folder.category;
             f.matchedByName = m == Match::name;
+            f.isFolder = fi.isDir() && !fi.isSymLink();
             out << f;
         }
     }

@@ -188,6 +188,7 @@ Item {
                 required property bool checked
                 required property string path
                 required property string folder
+                required property bool isFolder
                 width: list.width
                 implicitHeight: leftoverLayout.implicitHeight + 12
                 RowLayout {
@@ -196,7 +197,7 @@ Item {
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
                     spacing: 8
-                    CheckBox {
+                    AppCheckBox {
                         objectName: "leftoverCheck"
                         checked: leftoverRow.checked
                         enabled: !sheetModel.isBusy
@@ -206,7 +207,7 @@ Item {
                         Accessible.name: leftoverRow.fileName
                         onActiveFocusChanged: if (activeFocus) leftoverRow.ListView.view.positionViewAtIndex(leftoverRow.index, ListView.Contain)
                     }
-                    SymbolIcon { name: "doc.fill"; color: Theme.gray; size: 14 }
+                    SymbolIcon { objectName: "leftoverIcon"; name: leftoverRow.isFolder ? "folder.fill" : "doc.fill"; color: Theme.gray; size: 14 }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2

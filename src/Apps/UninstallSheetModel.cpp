@@ -53,6 +53,7 @@ QVariant UninstallSheetModel::data(const QModelIndex& index, int role) const
     case SizeTextRole: return ByteFormat::file(f.size);
     case CheckedRole: return m_selected.contains(f.id);
     case PathRole: return f.path;
+    case IsFolderRole: return f.isFolder;
     case FolderRole: {
         // Two folders can share a category (~/.local/share and ~/.config):
         // the folder tells same-named leftovers apart.
@@ -66,7 +67,7 @@ QHash<int, QByteArray> UninstallSheetModel::roleNames() const
 {
     return {{FileNameRole, "fileName"}, {CategoryRole, "category"}, {IsUserDataRole, "isUserData"},
             {SizeTextRole, "sizeText"}, {CheckedRole, "checked"},   {PathRole, "path"},
-            {FolderRole, "folder"}};
+            {FolderRole, "folder"},         {IsFolderRole, "isFolder"}};
 }
 
 void UninstallSheetModel::setScanner(AppScannerService* scanner)

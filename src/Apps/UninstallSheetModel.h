@@ -42,7 +42,8 @@ class UninstallSheetModel : public QAbstractListModel {
     Q_PROPERTY(QString totalSizeText READ totalSizeText NOTIFY selectionChanged)
 public:
     enum Role {
-        FileNameRole = Qt::UserRole + 1, CategoryRole, IsUserDataRole, SizeTextRole, CheckedRole, PathRole, FolderRole
+        FileNameRole = Qt::UserRole + 1, CategoryRole, IsUserDataRole, SizeTextRole, CheckedRole, PathRole, FolderRole,
+        IsFolderRole
     };
 
     // The services the sheet uses, none of them owned.

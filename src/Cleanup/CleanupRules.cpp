@@ -157,6 +157,14 @@ QString iconForFile(const QString& fileName, bool isDirectory)
     return QString::fromLatin1(junkLook(fileName).symbol);
 }
 
+bool isFolderType(const std::optional<QString>& fileType)
+{
+    static const QStringList folders = {QStringLiteral("Directory"), QStringLiteral("Browser Cache"),
+                                        QStringLiteral("System Cache"), QStringLiteral("Install Residue"),
+                                        QStringLiteral("Local Device Backups")};
+    return fileType && folders.contains(*fileType);
+}
+
 // A folder has no colour of its own: it is coloured by its name's extension.
 QString colorForFileType(const QString& fileName) { return QString::fromLatin1(junkLook(fileName).color); }
 

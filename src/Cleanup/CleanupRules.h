@@ -47,6 +47,10 @@ inline QString encodeSavedFilters(const QStringList& filters) { return SavedFilt
 // Row tables: a system symbol and a colour name (a Theme colour) for a file
 // name, and the type label the "Type" order groups by.
 QString iconForFile(const QString& fileName, bool isDirectory);
+// Whether an item of this `fileType` is a folder: "Directory", and the texts
+// the scanner gives the folders it offers whole (a browser's cache, the
+// system's update cache …), which are folders too.
+bool isFolderType(const std::optional<QString>& fileType);
 QString colorForFileType(const QString& fileName);
 QString fileTypeLabel(const std::optional<QString>& path);
 

@@ -58,7 +58,7 @@ QVariant CleanupItemListModel::data(const QModelIndex& index, int role) const
     if (!row)
         return {};
     const CleanableItem& it = *row;
-    const bool isFolder = it.fileType && *it.fileType == QLatin1String("Directory");
+    const bool isFolder = isFolderType(it.fileType);
     switch (role) {
     case IdRole: return it.id.toString(QUuid::WithoutBraces);
     case NameRole: return NameText::oneLine(it.name);

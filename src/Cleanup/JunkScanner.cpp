@@ -199,7 +199,13 @@ bool JunkScanner::offerChild(const QString& child, const QString& name, CleanupC
     if (isOwn(child))
         return false;
     const qint64 size = calculateDirectorySize(child, m_cancel);
-    if (size <= folderChildThreshold || cancelled())
+    // The sidebar counts the Trash by the blocks its items hold: a trashed
+    // folder of thousands of small or empty files holds megabytes of them
+    // but few bytes, and it is listed (by its bytes) rather than counted
+    // there and never offered here.
+    const bool offered = size > folderChildThreshold ||
+                         (category == CleanupCategory::trash && FileWalker::allocatedSize(child, m_cancel) > folderChildThreshold);
+    if (!offered || cancelled())
         return false;
     const Metadata meta = getMetadata(child);
     CleanableItem item;

@@ -22,6 +22,9 @@ FocusScrollView {
     // Created with the page, so drives are followed while it is open.
     readonly property var driveManager: DriveManager
 
+    DriveSettingsViewModel { id: vm }
+    onVisibleChanged: if (visible) vm.refresh()
+
     readonly property var frequencies: [
         { tag: "RealTime", label: "Real-time" },
         { tag: "Daily", label: "Daily" },
@@ -76,11 +79,14 @@ FocusScrollView {
                             elide: Text.ElideMiddle
                         }
                         Text {
+                            objectName: "targetStatusText"
+                            Layout.fillWidth: true
                             textFormat: Text.PlainText
-                            visible: Settings.tetherfoldTarget !== ""
-                            text: "Ready for Migration"
-                            color: Theme.secondaryText
+                            visible: Settings.tetherfoldTarget !== "" && text !== ""
+                            text: vm.targetStatus
+                            color: vm.targetReady ? Theme.secondaryText : Theme.orange
                             font: Theme.font(Theme.captionSize)
+                            wrapMode: Text.Wrap
                         }
                     }
                 }

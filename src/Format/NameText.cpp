@@ -4,14 +4,32 @@
 
 namespace kv::NameText {
 
+namespace {
+
+bool isLoneSurrogate(const QString& text, qsizetype i)
+{
+    const char16_t u = text.at(i).unicode();
+    if (QChar::isHighSurrogate(u))
+        return !(i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()));
+    if (QChar::isLowSurrogate(u))
+        return !(i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode()));
+    return false;
+}
+
+bool isLineBreak(char16_t u) { return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029; }
+
+} // namespace
+
 QString oneLine(const QString& name)
 {
     QString out;
     out.reserve(name.size());
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029)
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (isLineBreak(c.unicode()))
             out += lineBreakMark;
+        else if (isLoneSurrogate(name, i))
+            out += QChar(QChar::ReplacementCharacter);
         else
             out += c;
     }
@@ -36,16 +54,23 @@ QString readable(const QString& name)
 
 QString fromOneLine(const QString& shown, const QString& original)
 {
-    QList<QChar> stoodFor;
-    for (const QChar c : original)
-        if (oneLine(QString(c)) == lineBreakMark)
-            stoodFor << c;
+    // What each mark stood for in `original`, in order, for each kind of mark.
+    QList<QChar> breaks, bytes;
+    for (qsizetype i = 0; i < original.size(); ++i) {
+        const QChar c = original.at(i);
+        if (isLineBreak(c.unicode()))
+            breaks << c;
+        else if (isLoneSurrogate(original, i) || c == QChar(QChar::ReplacementCharacter))
+            bytes << c;
+    }
     QString out;
     out.reserve(shown.size());
-    qsizetype next = 0;
+    qsizetype nextBreak = 0, nextByte = 0;
     for (const QChar c : shown) {
         if (QString(c) == lineBreakMark)
-            out += next < stoodFor.size() ? stoodFor.at(next++) : QChar(u'\n');
+            out += nextBreak < breaks.size() ? breaks.at(nextBreak++) : QChar(u'\n');
+        else if (c == QChar(QChar::ReplacementCharacter) && nextByte < bytes.size())
+            out += bytes.at(nextByte++);
         else
             out += c;
     }

@@ -10,12 +10,18 @@ import Kestrelvault.Core
 // pack. The hand creator belongs to a higher layer and is handed in by the
 // shell as `creator` (a Component with `editingHandId` and
 // `dismissRequested()`); without it "Create Hand" is disabled.
-ColumnLayout {
+//
+// A column, not a column layout: the grid is narrow when first laid out,
+// with more rows, and a layout here kept that first height of the grid,
+// an empty band above "Left Hand Mode". A column places its rows by their
+// heights as they are; the layout holding the section is handed its height.
+Column {
     id: section
     objectName: "handPackPickerSection"
     property Component creator: null
     property string editingHandId: ""
     spacing: 12
+    Layout.preferredHeight: implicitHeight
 
     HandPackPickerModel { id: picker }
 
@@ -31,9 +37,9 @@ ColumnLayout {
     Grid {
         id: handGrid
         objectName: "handGrid"
-        Layout.fillWidth: true
-        Layout.topMargin: 8
-        Layout.bottomMargin: 8
+        width: parent.width
+        topPadding: 8
+        bottomPadding: 8
         // Adaptive columns: as many cells of at least 70 points as fit,
         // each sharing the room up to 90, so a name gets the cell's width.
         columns: Math.max(1, Math.floor((width + 12) / (70 + 12)))
@@ -55,7 +61,7 @@ ColumnLayout {
     }
 
     RowLayout {
-        Layout.fillWidth: true
+        width: parent.width
         Text {
             textFormat: Text.PlainText
             Layout.fillWidth: true
@@ -71,10 +77,10 @@ ColumnLayout {
         }
     }
 
-    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
+    Rectangle { width: parent.width; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
 
     RowLayout {
-        Layout.fillWidth: true
+        width: parent.width
         AppButton {
             objectName: "createHandButton"
             style: "prominent"
@@ -103,7 +109,7 @@ ColumnLayout {
     Text {
         objectName: "handImportError"
         visible: picker.importError !== ""
-        Layout.fillWidth: true
+        width: parent.width
         textFormat: Text.PlainText
         text: picker.importError
         color: Theme.red

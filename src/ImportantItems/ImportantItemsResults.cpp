@@ -36,7 +36,9 @@ const FinderResultsModel::Texts& FinderResultsModel::texts(qsizetype row) const
     t.realName = NameText::oneLine(f.name);
     t.name = masked ? NameText::oneLine(Finder::maskedFilename(f.name)) : t.realName;
     t.url = f.url();
-    t.sizeText = ByteFormat::file(f.size);
+    // A folder found by its name was not measured: it shows no size, as the
+    // folder summary's subfolders do, rather than "Zero bytes".
+    t.sizeText = f.isFolder ? QString() : ByteFormat::file(f.size);
     t.dateText = f.modificationDate ? DateText::date(*f.modificationDate, DateText::DateStyle::Short) : QStringLiteral("-");
     t.mediaInfo = f.mediaInfo().value_or(QString());
     // The snippet would give a masked name away.

@@ -3,6 +3,8 @@
 #include "Performance/HwmonSmcTransport.h"
 #include "Platform/Console.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,15 +20,9 @@ constexpr uint8_t cmdWriteBytes = 6;
 // The shortest decimal that reads back the same, with at least one place.
 QString shortDecimal(double v)
 {
-    QString s = QString::number(v, 'g', 17);
-    for (int p = 1; p <= 17; ++p) {
-        const QString t = QString::number(v, 'g', p);
-        if (t.toDouble() == v) {
-            s = t;
-            break;
-        }
-    }
-    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')))
+    // Fixed notation: 'g' writes 70 as "7e+01".
+    QString s = QString::number(v, 'f', QLocale::FloatingPointShortest);
+    if (!s.contains(QLatin1Char('.')))
         s += QStringLiteral(".0");
     return s;
 }
@@ -128,7 +124,16 @@ std::optional<double> SMCService::firstValid(const QStringList& keys, double bel
     for (const QString& k : keys) {
         const auto v = readKey(k);
         if (v && *v > 0 && *v < below) {
-            if (label)
+            // Told when a sensor is found, or another one answers instead:
+            // the screens ask every second, and the log is not a ticker.
+            bool found = false;
+            if (label) {
+                const QMutexLocker lock(&m_announcedLock);
+                QString& last = m_announced[QLatin1String(label)];
+                found = last != k;
+                last = k;
+            }
+            if (found)
                 Console::line(QStringLiteral("SMCService: Found %1 temp via key %2: %3°C").arg(QLatin1String(label), k, shortDecimal(*v)));
             return v;
         }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -117,6 +119,8 @@ private:
 
     std::unique_ptr<SmcTransport> m_transport;
     bool m_connected = false;
+    QMutex m_announcedLock;
+    QHash<QString, QString> m_announced;   // the key last told for each temperature
 };
 
 } // namespace kv

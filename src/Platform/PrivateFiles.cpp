@@ -229,6 +229,21 @@ QString othersMayWrite(const QString& at, const QString& link)
                                   "and open Kestrelvault again."));
 }
 
+// A settings file of the user's or root's that the system will not let us
+// read: nothing of it is used, and it is left as it is for the user to mend.
+QString unreadable(const QString& at, uid_t owner)
+{
+    if (owner == ::geteuid())
+        return QStringLiteral("%1 may not be read. Kestrelvault keeps its settings in that file and leaves it as "
+                              "it is; allow yourself to read and change it (chmod u+rw) or move it away, and open "
+                              "Kestrelvault again.")
+            .arg(Paths::withTilde(at));
+    return QStringLiteral("%1 belongs to root and may not be read. Kestrelvault keeps its settings in that file and "
+                          "leaves it as it is; make it yours again (sudo chown) or move it away, and open "
+                          "Kestrelvault again.")
+        .arg(Paths::withTilde(at));
+}
+
 QString circle(const QString& at)
 {
     return QStringLiteral("The links at %1 lead round in a circle. Kestrelvault keeps its files only in a real "
@@ -506,6 +521,8 @@ UniqueFd openOwnFile(const QString& path, bool make, TrustedPlace& place)
     if (!trustedOwner(st.st_uid))
         return refuse(anotherUsers(where, {}));
     UniqueFd fd(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0 && (errno == EACCES || errno == EPERM))
+        return refuse(unreadable(where, st.st_uid));
     struct stat opened {};
     if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0) {
         place.problem = sysError(errno);

@@ -96,8 +96,9 @@ TrustedPlace placeOf(const QString& path, bool make = false);
 // reading without waiting at a pipe. With `make`, a missing file is made
 // empty with mode 0600 and the user's file is set to 0600 (the mode its
 // rewrites keep). Anything else there (a pipe, a device, a folder, another
-// user's file) is refused and told, as a refused folder is: -1, with
-// `place.problem` saying why. `place` is where the file lies, links resolved.
+// user's file, one the system will not let us read) is refused and told,
+// as a refused folder is: -1, with `place.problem` saying why. `place` is
+// where the file lies, links resolved.
 UniqueFd openOwnFile(const QString& path, bool make, TrustedPlace& place);
 
 // Opens a file of ours for reading from its trusted folder, never waiting at

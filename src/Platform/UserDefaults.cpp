@@ -1,8 +1,10 @@
 #include "Platform/UserDefaults.h"
 
+#include "Format/ByteFormat.h"
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/PrivateFolderNotice.h"
 #include "Platform/SettingsKeys.h"
 #include "Platform/UniqueFd.h"
 
@@ -11,6 +13,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 namespace kv {
 
 namespace {
@@ -18,6 +22,24 @@ namespace {
 // QSettings reads the settings through the descriptor that was judged
 // (PrivateFiles::openOwnFile), not by their name again.
 QString viaDescriptor(int fd) { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
+
+// The settings file as openOwnFile judges it, and no larger than settings
+// ever grow: QSettings reads a file whole, and rewrites it whole on every
+// save, so a file of gigabytes would hold the window back for a minute and
+// fill the memory. Such a file is neither read nor written; the user is told.
+UniqueFd openSettings(const QString& path, PrivateFiles::TrustedPlace& place)
+{
+    UniqueFd fd = PrivateFiles::openOwnFile(path, true, place);
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_size <= UserDefaults::maxFileBytes)
+        return fd;
+    place.problem = QStringLiteral("%1 is too large to hold settings (%2, where settings take a few kilobytes), so "
+                                   "it was not read. Kestrelvault leaves it as it is; move it away and open "
+                                   "Kestrelvault again.")
+                        .arg(Paths::withTilde(path), ByteFormat::file(st.st_size));
+    PrivateFolderNotice::shared().tell(place.problem);
+    return UniqueFd();
+}
 
 } // namespace
 
@@ -73,7 +95,7 @@ void UserDefaults::loadLocked() const
     // another user's, or a pipe that never answers) nor written: the settings
     // live in memory and the user is told.
     PrivateFiles::TrustedPlace place;
-    const UniqueFd fd = PrivateFiles::openOwnFile(path, true, place);
+    const UniqueFd fd = openSettings(path, place);
     if (fd.get() < 0)
         return;
     QSettings file(viaDescriptor(fd.get()), QSettings::IniFormat);
@@ -97,7 +119,7 @@ bool UserDefaults::writeChanges(const QString& path, const Changes& changes)
     // (links resolved), reached through the folder's descriptor, so a folder
     // on the way swapped after the check is not the one written into.
     PrivateFiles::TrustedPlace place;
-    if (PrivateFiles::openOwnFile(path, true, place).get() < 0)
+    if (openSettings(path, place).get() < 0)
         return false;
     QSettings file(Paths::join(place.folder.viaDescriptor(), Paths::fromNative(place.name)), QSettings::IniFormat);
     for (auto it = changes.begin(); it != changes.end(); ++it) {
@@ -110,6 +132,10 @@ bool UserDefaults::writeChanges(const QString& path, const Changes& changes)
     file.sync();
     if (file.status() != QSettings::NoError) {
         Console::line(QStringLiteral("[UserDefaults] The settings could not be saved to %1.").arg(path));
+        PrivateFolderNotice::shared().tell(
+            QStringLiteral("Kestrelvault could not save its settings to %1. Make sure the file is yours and may be "
+                           "changed (a file of root's is not), and that its drive has room.")
+                .arg(Paths::withTilde(path)));
         return false;
     }
     return true;

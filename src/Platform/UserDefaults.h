@@ -31,6 +31,9 @@ public:
     // How long a change waits for others before the file is written; with
     // the write itself, well under a second.
     static constexpr int writeDelayMs = 250;
+    // A settings file larger than this is not read, nor written over (the
+    // user is told): the settings then live in memory.
+    static constexpr qint64 maxFileBytes = qint64(64) * 1000 * 1000;
 
     static UserDefaults& standard();
     ~UserDefaults() override;

@@ -28,6 +28,12 @@ Item {
             trashFailedAlert.message = message
             trashFailedAlert.open()
         }
+        onAdminRemovalFinished: (id, ok, message) => {
+            if (ok)
+                return
+            adminFailedAlert.message = message
+            adminFailedAlert.open()
+        }
         onBatchTrashFailed: (title, message) => {
             batchAlert.title = title
             batchAlert.message = message
@@ -386,6 +392,13 @@ Item {
         destructive: true
         onAccepted: vm.deleteWithAdminRights(view.failedFileId)
         onOtherClicked: vm.revealFile(view.failedFileId)
+    }
+
+    AppAlert {
+        id: adminFailedAlert
+        objectName: "adminRemovalFailedAlert"
+        title: "Cannot Delete File"
+        acceptText: "OK"
     }
 
     AppAlert {

@@ -455,16 +455,19 @@ void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
     // The password prompt may stay up for long: never on the main thread.
     runInBackground(
         this, [permissions = m_services.permissions, path = f.path] { return permissions->deleteWithAdminRights(path); },
-        [this, fileId = f.id, id, freed](const auto& removed) {
+        [this, fileId = f.id, id, freed, name = f.name](const auto& removed) {
             if (!removed.ok()) {
                 Console::line(QStringLiteral("Admin delete failed: ") + removed.error().message);
-                emit adminRemovalFinished(id, false);
+                emit adminRemovalFinished(id, false,
+                                          QStringLiteral("'") + NameText::oneLine(name) +
+                                              QStringLiteral("' couldn't be deleted with admin rights.\n\nReason: ") +
+                                              removed.error().message);
                 return;
             }
             recordRemoved(freed);
             removeFile(fileId);
             reportDiskUsageChanged();
-            emit adminRemovalFinished(id, true);
+            emit adminRemovalFinished(id, true, {});
         });
 }
 

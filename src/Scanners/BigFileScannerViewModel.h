@@ -204,7 +204,9 @@ signals:
     void moveDestinationRequested(const QString& message);
     // Background work finished (tests wait for these).
     void moveFinished(const QString& id, bool ok);
-    void adminRemovalFinished(const QString& id, bool ok);
+    // `message`, on failure, is the alert's information text: the removal
+    // asked for a password, so its failure is told, not only logged.
+    void adminRemovalFinished(const QString& id, bool ok, const QString& message);
     void scanFinished();
     void trashingChanged();
     // A trash handed to the worker landed (tests wait for it).

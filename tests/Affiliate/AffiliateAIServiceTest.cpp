@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,6 +117,31 @@ TEST_F(AIServiceTest, ErrorRepliesMapToTheirDomainsAndCodes)
     EXPECT_EQ((AIError{"ParsingError", 0, {}}).description(), QString::fromUtf8("The operation couldn\u2019t be completed. (ParsingError error 0.)"));
 }
 
+// A refusal with an empty body still says what the server answered, and
+// where to look, instead of nothing after the panel's prefix.
+TEST_F(AIServiceTest, ARefusalWithoutABodyNamesItsStatus)
+{
+    struct Case {
+        QByteArray response;
+        const char* said;
+    };
+    const Case cases[] = {
+        {LocalServer::reply(404, "", "Not Found"),
+         "The server answered with HTTP status 404 (Not Found) and no explanation. Check the endpoint and model in your AI settings."},
+        {LocalServer::reply(401, "", "Unauthorized"),
+         "The server answered with HTTP status 401 (Unauthorized) and no explanation. Check the API key in your AI settings."},
+        {LocalServer::reply(503, "", "Service Unavailable"),
+         "The server answered with HTTP status 503 (Service Unavailable) and no explanation."},
+        {LocalServer::reply(503, "loading model", "Service Unavailable"), "loading model"},
+    };
+    for (const Case& c : cases) {
+        useCustomServer(c.response);
+        const auto result = run();
+        ASSERT_FALSE(result->ok());
+        EXPECT_EQ(result->error().description(), QString::fromUtf8(c.said));
+    }
+}
+
 TEST_F(AIServiceTest, ACutOffBodyIsATransportError)
 {
     useCustomServer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 500\r\n\r\n{\"choices\":");
@@ -167,9 +194,15 @@ TEST(AIEndpointRule, PlainHttpOnlyToThisComputerAndTheLocalNetwork)
         {"172.32.0.1", false},       {"172.15.255.255", false},  {"192.169.0.1", false},     {"11.0.0.1", false},
         {"8.8.8.8", false},          {"2001:db8::1", false},     {"example.com", false},     {"local", false},
         {"mylocal", false},          {"local.example.com", false}, {"", false},
+        // What a model server says it listens on reaches this computer.
+        {"0.0.0.0", true},           {"::", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AIProviders::allowsPlainHttp(QString::fromLatin1(c.host)), c.allowed) << c.host;
+    // This computer by its own name, and by an address of its own.
+    EXPECT_TRUE(AIProviders::allowsPlainHttp(QHostInfo::localHostName()));
+    for (const QHostAddress& own : QNetworkInterface::allAddresses())
+        EXPECT_TRUE(AIProviders::allowsPlainHttp(own.toString())) << own.toString().toStdString();
 }
 
 TEST_F(AIServiceTest, ARequestCanBeCancelledAndTimesOut)

@@ -160,6 +160,22 @@ TEST(AppsQml, AnAppImageGoesToTheTrashWithItsLeftovers)
     ASSERT_TRUE(kvtest::waitForStill(s.find("uninstallSheet")));
     kvtest::saveShot(s.window.grabWindow(), "apps-real-sheet");
     EXPECT_EQ(s.unreadable("uninstallSheet", {s.sheet()->locationText()}).join("\n"), "");
+    // A folder left behind looks like one, and each row's box is the
+    // screens' small box, not the style's large one.
+    QStringList icons;
+    QList<qreal> boxes;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == "leftoverIcon")
+            icons << item->property("name").toString();
+        if (const auto* box = item->objectName() == "leftoverCheck" ? item->property("indicator").value<QQuickItem*>() : nullptr)
+            boxes << box->width();
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(qobject_cast<QQuickItem*>(s.find("uninstallSheet")));
+    icons.sort();
+    EXPECT_EQ(icons, (QStringList{"doc.fill", "folder.fill", "folder.fill"}));
+    EXPECT_EQ(boxes, (QList<qreal>{16, 16, 16}));
 
     s.click("moveToTrashButton");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !s.find("uninstallSheetPopup")->property("visible").toBool(); }));

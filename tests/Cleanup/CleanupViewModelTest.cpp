@@ -567,4 +567,32 @@ TEST(CleanupItemList, NewItemsAreInsertedNotReset)
     EXPECT_EQ(reset.count(), 1);
 }
 
+// A browser's cache and the other folders the scanner offers whole are
+// drawn as folders, whatever their names; a file keeps its name's symbol.
+TEST(CleanupItemList, FoldersOfferedWholeShowAFolder)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> fileType;
+        const char* icon;
+    } cases[] = {
+        {"Chromium Cache", QString("Browser Cache"), "folder.fill"},
+        {"APT Cache", QString("System Cache"), "folder.fill"},
+        {"Partial Downloads", QString("Install Residue"), "folder.fill"},
+        {"Local Mobile Backups", QString("Local Device Backups"), "folder.fill"},
+        {"thumbnails", QString("Directory"), "folder.fill"},
+        {"old.log", QString("text/x-log"), "doc.text.magnifyingglass"},
+        {"Chromium Cache", std::nullopt, "doc"},
+    };
+    QList<CleanableItem> items;
+    for (const auto& c : cases)
+        items << CleanableItem{.name = c.name, .path = QString("/x/") + c.name, .fileType = c.fileType};
+    kv::CleanupItemListModel model;
+    model.update(items, {});
+    ASSERT_EQ(model.rowCount(), int(std::size(cases)));
+    for (int r = 0; r < model.rowCount(); ++r)
+        EXPECT_EQ(model.data(model.index(r), kv::CleanupItemListModel::IconRole).toString(), cases[r].icon)
+            << cases[r].name;
+}
+
 } // namespace

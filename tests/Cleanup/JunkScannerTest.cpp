@@ -62,6 +62,30 @@ TEST_F(JunkScannerTest, FolderScanAppliesThresholdExclusionsAndFields)
     EXPECT_TRUE(kv::Trash::isInTrash(inTrash->path));
 }
 
+// A trashed folder of many small files holds far more blocks than bytes:
+// the sidebar counts its blocks, and the folder is listed (by its bytes),
+// where it used to be left out for its bytes alone.
+TEST_F(JunkScannerTest, ATrashedFolderOfManySmallFilesIsListedAsTheSidebarCountsIt)
+{
+    for (int i = 0; i < 2000; ++i)
+        home.writeFile(QString("junk/thumbs/t%1").arg(i), QByteArray("tiny"));
+    ASSERT_TRUE(kv::Trash::moveToTrash(home.path() + "/junk/thumbs").ok());
+    const QString trashed = kv::Paths::homeTrashFiles() + "/thumbs";
+    const qint64 blocks = kv::FileWalker::allocatedSize(trashed);
+    ASSERT_LE(kv::FileWalker::logicalSize(trashed), 100'000);
+    if (blocks <= 100'000)
+        GTEST_SKIP() << "this file system keeps small files in no blocks of their own";
+
+    Found found;
+    auto scanner = kvtest::scannerInto(found, kvtest::fixtureLocations(home));
+    scanner.run();
+    const kv::CleanableItem* item = found.byName("thumbs");
+    ASSERT_TRUE(item) << found.names().join(", ").toStdString();
+    EXPECT_EQ(item->category, CleanupCategory::trash);
+    EXPECT_EQ(item->size, kv::FileWalker::logicalSize(trashed));
+    EXPECT_GE(kv::Trash::size(), blocks);
+}
+
 // Old Downloads: regular files over 1,000,000 bytes last modified more than
 // 90 days before the scan, except the 25 protected extensions.
 TEST_F(JunkScannerTest, OldDownloadsRules)

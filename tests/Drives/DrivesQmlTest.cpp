@@ -223,6 +223,35 @@ TEST_F(DrivesScreens, StorageTabShowsTheTargetTidyloomRoutingAndAsksBeforeRevert
     EXPECT_TRUE(kvtest::waitUntil([&] { return !find("migrationSheet", tab)->property("visible").toBool(); }));
 }
 
+// "Ready for Migration" only while the target folder is there: a folder
+// that is gone, or a file at its name, says so instead.
+TEST_F(DrivesScreens, StorageTabSaysWhyTheTargetIsNotReady)
+{
+    const QString target = home.mkdir("Archive/Kestrelvault_LinkedFiles");
+    UserDefaults::standard().setValue("tetherfoldTarget", target);
+    load(true);
+    QObject* tab = storageTab();
+    ASSERT_TRUE(tab);
+    const auto statusIs = [&](const QString& want) {
+        kvtest::waitUntil([&] { return text("targetStatusText", tab) == want; });
+        return text("targetStatusText", tab) == want && shown("targetStatusText", tab);
+    };
+    EXPECT_TRUE(statusIs("Ready for Migration"));
+    ASSERT_TRUE(QDir(target).removeRecursively());
+    const QString elsewhere = home.mkdir("Elsewhere");
+    UserDefaults::standard().setValue("tetherfoldTarget", elsewhere);
+    EXPECT_TRUE(statusIs("Ready for Migration"));
+    UserDefaults::standard().setValue("tetherfoldTarget", target);
+    EXPECT_TRUE(statusIs("This folder no longer exists")) << text("targetStatusText", tab).toStdString();
+    home.writeFile("Archive/Kestrelvault_LinkedFiles", "not a folder");
+    UserDefaults::standard().setValue("tetherfoldTarget", elsewhere);
+    UserDefaults::standard().setValue("tetherfoldTarget", target);
+    EXPECT_TRUE(statusIs("This is not a folder")) << text("targetStatusText", tab).toStdString();
+    UserDefaults::standard().setValue("tetherfoldTarget", QString());
+    kvtest::waitUntil([&] { return !shown("targetStatusText", tab); });
+    EXPECT_FALSE(shown("targetStatusText", tab));
+}
+
 // The Storage page stays where it was scrolled to when a popup that a click
 // opened closes, though the focus goes back to a control at its top.
 TEST_F(DrivesScreens, TheStoragePageKeepsItsPlaceWhenAPopupCloses)

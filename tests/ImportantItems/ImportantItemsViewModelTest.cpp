@@ -410,6 +410,24 @@ TEST_F(FinderViewModelTest, NamesWithALineBreakStayOnOneLine)
     EXPECT_EQ(rules.containingFolder(url), QString::fromUtf8("/home/u/Old⏎scans"));
 }
 
+// A folder found by its name was never measured: its row shows no size
+// rather than "Zero bytes"; a file shows its own.
+TEST_F(FinderViewModelTest, AFolderRowShowsNoSize)
+{
+    auto vm = make();
+    ScatteredFile folder = result("Tax Returns", {"tax return"});
+    folder.isFolder = true;
+    ScatteredFile file = result("tax return.pdf", {"tax return"});
+    file.size = 1'500'000;
+    svc.setFoundFiles({{RavaVozuvCategory::important, {folder, file}}});
+    kv::FinderResultsModel* model = vm->results()->model();
+    QMap<QString, QString> sizes;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (const QString name = model->data(model->index(r), kv::FinderResultsModel::NameRole).toString(); !name.isEmpty())
+            sizes.insert(name, model->data(model->index(r), kv::FinderResultsModel::SizeTextRole).toString());
+    EXPECT_EQ(sizes, (QMap<QString, QString>{{"Tax Returns", ""}, {"tax return.pdf", "1.5 MB"}}));
+}
+
 // A found file whose name is not UTF-8 ("caf\xe9 menu.txt") is listed and
 // previewed by its own bytes: the row's and the preview's URLs lead the
 // preview's reader back to that very name.

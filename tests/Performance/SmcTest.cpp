@@ -157,6 +157,28 @@ TEST(SMCService, CandidatesRangesFansAndFallbacks)
     EXPECT_FALSE(r.thermalPressure);   // a fan is readable
 }
 
+// The screen asks for the temperatures every second: the line naming the
+// sensor is printed when it is found, and again only when another one
+// answers, not at every reading.
+TEST(SMCService, TheSensorFoundIsToldOnceNotAtEveryReading)
+{
+    auto fake = std::make_unique<FakeTransport>();
+    FakeTransport* t = fake.get();
+    t->set("TC0D", "sp78", sp78(61.5));
+    SMCService smc(std::move(fake));
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(smc.getCPUTemperature());
+    t->keys.remove(code("TC0D"));
+    t->set("TC1C", "sp78", sp78(70));
+    ASSERT_EQ(*smc.getCPUTemperature(), 70);
+    ASSERT_EQ(*smc.getCPUTemperature(), 70);
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(out.count("SMCService: Found CPU temp via key TC0D: 61.5°C"), 1) << out.toStdString();
+    EXPECT_EQ(out.count("SMCService: Found CPU temp via key TC1C: 70.0°C"), 1) << out.toStdString();
+    EXPECT_EQ(out.count("SMCService: Found"), 2) << out.toStdString();
+}
+
 TEST(SMCService, NotConnectedReadsNothing)
 {
     auto fake = std::make_unique<FakeTransport>();

@@ -844,3 +844,37 @@ TEST(SingleInstanceSocket, ASecondLaunchSaysNothingToAnotherUsersSocket)
     ::close(ready[1]);
     qputenv("XDG_RUNTIME_DIR", saved);
 }
+
+// ---- The settings file
+
+// A settings file of root's that the user may not read (left by an
+// application once run with sudo) is neither read nor replaced, and the
+// data home's alert says whose it is and what to do; before, the settings
+// silently lived in memory and the welcome screen came back at every start.
+TEST(PrivateFiles, ASettingsFileTheUserMayNotReadIsToldAndLeftAsItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the file to root and read as another user";
+    kvtest::TempHome home;
+    const QString file = home.writeFile(".config/Kestrelvault/Kestrelvault.conf", "[General]\nhasCompletedSetup=true\n");
+    for (const QString& folder : {home.path(), home.path() + "/.config", home.path() + "/.config/Kestrelvault"})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+
+    const int status = asNobody([] {
+        auto& d = kv::UserDefaults::standard();
+        if (d.boolean("hasCompletedSetup", false))
+            return 1;
+        // (The child has no writer thread: nothing is set here.)
+        const QStringList told = kv::PrivateFolderNotice::shared().told();
+        if (told.filter("Kestrelvault.conf belongs to root and may not be read").size() != 1 ||
+            told.filter("sudo chown").size() != 1)
+            return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(modeOf(file), 0600u);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("[General]\nhasCompletedSetup=true\n"));
+}

@@ -1,3 +1,4 @@
+#include "Platform/PrivateFolderNotice.h"
 #include "Platform/SettingsKeys.h"
 #include "Platform/UserDefaults.h"
 #include "support/FileWrites.h"
@@ -120,3 +121,32 @@ TEST(UserDefaults, OneArgumentReadersTakeTheTableDefault)
 }
 
 } // namespace
+
+// A settings file of gigabytes (here a sparse one just over the limit) is
+// not settings: it is not read, nothing is written over it, the values the
+// user sets live in memory, and the data home's alert says why.
+TEST(UserDefaults, ASettingsFileTooLargeIsLeftAloneAndTold)
+{
+    kvtest::TempHome home;
+    const QString path = kv::UserDefaults::filePath();
+    const QByteArray head = "[General]\nhasCompletedSetup=true\n";
+    home.writeFile(".config/Kestrelvault/Kestrelvault.conf", head);
+    ASSERT_TRUE(QFile::resize(path, kv::UserDefaults::maxFileBytes + 1));
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    auto& d = kv::UserDefaults::standard();
+    EXPECT_FALSE(d.boolean("hasCompletedSetup", false));
+    const QStringList told = kv::PrivateFolderNotice::shared().told().filter("Kestrelvault.conf is too large");
+    ASSERT_EQ(told.size(), 1) << kv::PrivateFolderNotice::shared().told().join('\n').toStdString();
+    EXPECT_TRUE(told.first().contains("move it away")) << told.first().toStdString();
+
+    d.setValue("hasCompletedSetup", true);
+    d.flush();
+    EXPECT_TRUE(d.boolean("hasCompletedSetup", false));
+    EXPECT_EQ(QFileInfo(path).size(), kv::UserDefaults::maxFileBytes + 1);
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(head.size()), head);
+    kv::PrivateFolderNotice::shared().dismiss();
+}

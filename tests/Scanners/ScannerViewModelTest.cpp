@@ -197,6 +197,37 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     EXPECT_EQ(stats.bytesFreed(), 3 * kBigFileMin);
 }
 
+// The password was asked for, so a failed removal is told with its reason
+// (the screen shows it), and the row stays.
+TEST_F(BigFilesScreenTest, AFailedAdminRemovalCarriesItsReason)
+{
+    kvtest::sparseFile(home, "Big/locked.bin", kBigFileMin);
+    scan();
+    ASSERT_EQ(vm.bigFiles().size(), 1);
+    const PermissionService refusing(
+        [](const QString&, const QStringList&) {
+            ProcessResult r;
+            r.started = true;
+            r.exitCode = 1;
+            r.standardError = "rm: cannot remove 'locked.bin': Read-only file system\n";
+            return r;
+        },
+        QStringLiteral("/bin/true"), AdminRemoval::Account{::getuid(), home.path()});
+    BigFileScannerViewModel screen{{&links, &duplicates, &refusing, &stats}, nullptr};
+    screen.linkedPaths = [] { return QSet<QString>(); };
+    QSignalSpy done(&screen, &BigFileScannerViewModel::scanFinished);
+    screen.startScan();
+    ASSERT_TRUE(done.wait(10000));
+    QSignalSpy finished(&screen, &BigFileScannerViewModel::adminRemovalFinished);
+    screen.deleteWithAdminRights(idOf(screen.bigFiles().first()));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished[0][1].toBool());
+    const QString message = finished[0][2].toString();
+    EXPECT_TRUE(message.startsWith("'locked.bin' couldn't be deleted with admin rights.\n\nReason: ")) << message.toStdString();
+    EXPECT_GT(message.size(), QString("'locked.bin' couldn't be deleted with admin rights.\n\nReason: ").size());
+    EXPECT_EQ(screen.bigFiles().size(), 1);
+}
+
 TEST_F(BigFilesScreenTest, ANameThatIsNotUtf8IsListedAndTrashed)
 {
     const QByteArray folder = Paths::toNative(home.mkdir("Latin"));

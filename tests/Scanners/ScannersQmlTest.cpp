@@ -209,6 +209,29 @@ TEST_F(ScannerScreen, BigFilesSaysNoneFoundOnlyAfterAScan)
     QAccessible::setActive(false);
 }
 
+// "Delete with Admin Rights" that fails (a refused password, a helper that
+// could not remove the file) says so in an alert with the reason.
+TEST_F(ScannerScreen, BigFilesTellsAFailedAdminRemoval)
+{
+    ASSERT_TRUE(open(2, "bigFileScannerView"));
+    auto* vm = screen->findChild<BigFileScannerViewModel*>();
+    ASSERT_TRUE(vm);
+    const QString reason = "'disk.img' couldn't be deleted with admin rights.\n\nReason: The administrator password "
+                           "request was cancelled or refused.";
+    ASSERT_TRUE(QMetaObject::invokeMethod(vm, "adminRemovalFinished", Q_ARG(QString, "some-id"), Q_ARG(bool, false),
+                                          Q_ARG(QString, reason)));
+    auto* alert = find<QObject>("adminRemovalFailedAlert");
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("visible").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), "Cannot Delete File");
+    EXPECT_EQ(alert->property("message").toString(), reason);
+    // A removal that succeeded says nothing.
+    QMetaObject::invokeMethod(alert, "close");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(vm, "adminRemovalFinished", Q_ARG(QString, "some-id"), Q_ARG(bool, true), Q_ARG(QString, ""));
+    EXPECT_FALSE(alert->property("visible").toBool());
+}
+
 TEST_F(ScannerScreen, DuplicateFinderGroupsCopiesAndKeepsTheNewest)
 {
     const QByteArray photo = kvtest::patterned(1'500'000, 9);

@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using kv::UserDefaults;
@@ -649,6 +650,45 @@ TEST_F(SettingsScreens, TheSheetFitsAShortWindowAndItsBottomEdgeTakesClicks)
     QTest::mouseClick(quickWindow(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
     EXPECT_TRUE(kvtest::waitUntil([&] { return UserDefaults::standard().string("demoModeTypeRaw", "off") == "silicon"; }))
         << "the click at the bottom edge did nothing";
+}
+
+// The hand picker keeps its grid right above "Left Hand Mode" however often
+// the sheet is opened: no empty band where the grid stood while narrower.
+TEST_F(SettingsScreens, TheHandPickerKeepsItsPlaceWhenTheSheetOpensAgain)
+{
+    UserDefaults::standard().setValue("enableViralJoystick", true);
+    load(true);
+    const auto gapAboveLeftHandMode = [&](const char* shot) {
+        content->setProperty("showSettings", true);
+        QPointer<QQuickItem> grid, row;
+        kvtest::waitUntil([&] {
+            QObject* sheet = find("settingsSheet");
+            if (!sheet || !sheet->property("opened").toBool())
+                return false;
+            grid = find<QQuickItem>("handGrid", sheet);
+            QQuickItem* toggle = find<QQuickItem>("leftHandModeSwitch", sheet);
+            row = toggle ? toggle->parentItem() : nullptr;
+            return grid && row && grid->width() > 0 && grid->isVisible();
+        });
+        if (!grid || !row)
+            return qreal(-1);
+        kvtest::waitForStill(find("settingsSheet"));
+        kvtest::saveShot(quickWindow()->grabWindow(), shot);
+        // From the last row of hands drawn, not from the grid's own height,
+        // which is what goes wrong.
+        return grid && row ? row->mapToItem(grid, QPointF(0, 0)).y() - grid->childrenRect().bottom() : qreal(-1);
+    };
+    // The grid's 8 below and the section's spacing of 12.
+    const qreal first = gapAboveLeftHandMode("settings-hands-first");
+    EXPECT_EQ(first, 20);
+    for (const char* shot : {"settings-hands-again", "settings-hands-third"}) {
+        content->setProperty("showSettings", false);
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            QObject* sheet = find("settingsSheet");
+            return !sheet || !sheet->property("visible").toBool();
+        }));
+        EXPECT_EQ(gapAboveLeftHandMode(shot), first) << shot;
+    }
 }
 
 } // namespace
