@@ -90,20 +90,22 @@ Item {
             visible: vm.driveCount > 0 || vm.isScanning
             contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-            ColumnLayout {
+            // A positioner: a drive mounted or ejected makes the cards anew
+            // while they show, and Qt's layouts measured the freed ones.
+            Column {
+                id: cardColumn
                 width: parent.width
                 spacing: 12
-                Item { implicitHeight: 4 }
+                Item { width: 1; height: 4 }
                 Repeater {
                     model: vm.cards
                     delegate: DriveCard {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
+                        x: 16
+                        width: cardColumn.width - 32
                         onToggleFiles: vm.toggleExpanded(drive.driveId)
                     }
                 }
-                Item { implicitHeight: 4 }
+                Item { width: 1; height: 4 }
             }
         }
     }

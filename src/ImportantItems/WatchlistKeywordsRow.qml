@@ -165,7 +165,10 @@ ColumnLayout {
     }
 
     // Chips in as many equal columns of at least 70 points as fit (a longer
-    // keyword is cut short); scrolls past 75 points.
+    // keyword is cut short); scrolls past 75 points. The chips are made anew
+    // whenever a keyword is ticked (typing into an empty search unticks them
+    // all), so they stand in a positioner: Qt's GridLayout went on measuring
+    // the freed ones.
     ScrollView {
         id: chipScroll
         objectName: "keywordChipGrid"
@@ -175,8 +178,15 @@ ColumnLayout {
         contentHeight: grid.implicitHeight + 4
         clip: true
         ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-        readonly property real barWidth: contentHeight > height ? ScrollBar.vertical.width + 4 : 0
-        GridLayout {
+        // Settled after the chips are placed: the Grid places them at once
+        // when its columns change, and a bar that narrowed it in the same
+        // turn would set its width again while it is being set.
+        property real barWidth: 0
+        Binding on barWidth {
+            value: chipScroll.contentHeight > chipScroll.height ? chipScroll.ScrollBar.vertical.width + 4 : 0
+            delayed: true
+        }
+        Grid {
             id: grid
             y: 2
             width: chipScroll.availableWidth - chipScroll.barWidth
@@ -187,9 +197,9 @@ ColumnLayout {
                 model: keywordsRow.vm.keywordChips
                 KeywordChip {
                     required property var modelData
-                    // Whole pixels: the layout rounds each cell up, and fractions
-                    // added up past the row's end and cut the last chip short.
-                    Layout.preferredWidth: Math.floor((grid.width - (grid.columns - 1) * grid.columnSpacing) / grid.columns)
+                    // Whole pixels: fractions added up past the row's end and
+                    // cut the last chip short.
+                    width: Math.floor((grid.width - (grid.columns - 1) * grid.columnSpacing) / grid.columns)
                     keyword: modelData.keyword
                     selected: modelData.selected
                     verticalInset: 3

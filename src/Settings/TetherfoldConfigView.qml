@@ -139,7 +139,9 @@ WizardStep {
                         target: driveList.chosen
                         function onYChanged() { Qt.callLater(driveList.reveal) }
                     }
-                    ColumnLayout {
+                    // A positioner: every scan makes the cards anew while
+                    // they show, and Qt's layouts measured the freed ones.
+                    Column {
                         id: drives
                         width: parent.width
                         spacing: 8
@@ -149,6 +151,7 @@ WizardStep {
                             model: vm.availableDrives
                             delegate: DriveSelectionCard {
                                 required property var modelData
+                                width: drives.width
                                 drive: modelData
                                 isSelected: vm.chosenPath === modelData.path
                                 onSelect: vm.choose(modelData.path)

@@ -1017,6 +1017,30 @@ std::vector<Place> places()
         p.focusOn = inField ? "finderSearchField" : "resultListView";
         all.push_back(p);
     }
+    // The finder's search, typed into the moment the vault lets the owner
+    // in: the first key unticks every keyword while the vault still covers
+    // the header.
+    {
+        Place p{"finderSearchTyped", kv::Screens::tab(kv::Screen::importantItems), false,
+                [](AccessibilityWalk& w) -> QObject* {
+                    kv::ImportantItemsViewModel* vm = w.finder();
+                    if (!vm || !w.press("vaultConfirmButton") || !w.openedPopup("ownerPasswordPrompt"))
+                        return nullptr;
+                    w.named("ownerPasswordField")->setProperty("text", "correct horse");
+                    if (!w.press("ownerPasswordOK")
+                        || !kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent() && !w.named("ownerPasswordPrompt")->property("visible").toBool(); }))
+                        return nullptr;
+                    QQuickWindow* win = w.window();
+                    auto* field = qobject_cast<QQuickItem*>(w.named("finderSearchField"));
+                    field->forceActiveFocus(Qt::TabFocusReason);
+                    QTest::keyClick(win, Qt::Key_W);
+                    if (!kvtest::waitForFrame(win) || vm->userQuery() != "w")
+                        return nullptr;
+                    return win->contentItem();
+                }};
+        p.focusOn = "finderSearchField";
+        all.push_back(p);
+    }
     // The settings sheet opened a second time.
     all.push_back(Place{"settingsReopened", 0, false, [](AccessibilityWalk& w) -> QObject* {
         QObject* sheet = settingsTab(w, 0);

@@ -660,3 +660,29 @@ TEST_F(FinderScreenTest, KeywordChipsStayInsideTheirRowAtEveryWindowWidth)
         kvtest::saveShot(win()->grabWindow(), QStringLiteral("finder-chips-%1").arg(width));
     }
 }
+
+// The first key typed into the search right after the password unticks
+// every keyword while the vault still covers the header, and the keyword
+// chips are made anew there: the header is then laid out around the new ones
+// (Qt's GridLayout measured the freed chips and the window died).
+TEST_F(FinderScreenTest, FirstKeyTypedRightAfterUnlockingSearches)
+{
+    open();
+    win()->resize(1366, 768);
+    showFinder(13);
+    click("vaultConfirmButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("ownerPasswordPrompt")->property("opened").toBool(); }));
+    find("ownerPasswordField")->setProperty("text", "correct horse");
+    click("ownerPasswordOK");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent(); }));
+    ASSERT_TRUE(kvtest::waitForFrame(win()));
+    QSignalSpy chips(vm, SIGNAL(keywordChipsChanged()));
+    typeInto("finderSearchField", "w");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !visible("privacyConsentOverlay"); }));
+    ASSERT_TRUE(kvtest::waitForFrame(win()));
+    EXPECT_EQ(vm->userQuery(), "w");
+    EXPECT_EQ(chips.count(), 1);
+    for (QObject* chip : view->findChildren<QObject*>())
+        if (chip->objectName().startsWith("keywordChip_"))
+            EXPECT_FALSE(chip->property("selected").toBool()) << chip->objectName().toStdString();
+}
