@@ -182,7 +182,9 @@ ColumnLayout {
         // when its columns change, and a bar that narrowed it in the same
         // turn would set its width again while it is being set.
         property real barWidth: 0
-        Binding on barWidth {
+        Binding {
+            target: chipScroll
+            property: "barWidth"
             value: chipScroll.contentHeight > chipScroll.height ? chipScroll.ScrollBar.vertical.width + 4 : 0
             delayed: true
         }

@@ -25,7 +25,7 @@ Item {
         // The keyboard, once the preview has it, goes to what it shows.
         focus: true
         sourceComponent: !content.preview ? null
-                       : content.preview.kind === "image" && content.unreadableSource !== String(Qt.resolvedUrl(content.preview.imageSource))
+                       : content.preview.kind === "image" && content.unreadableSource !== String(content.preview.imageSource)
                          ? imagePreview
                        : content.preview.kind === "text" ? textPreview
                        : content.preview.isMedia && content.unplayablePath !== content.preview.filePath
@@ -38,8 +38,8 @@ Item {
         target: viewer.item as Image
         function onStatusChanged() {
             const picture = viewer.item as Image
-            if (picture && picture.status === Image.Error) {
-                dropPicture.source = String(picture.source)
+            if (picture && picture.status === Image.Error && content.preview) {
+                dropPicture.source = String(content.preview.imageSource)
                 dropPicture.restart()
             }
         }
