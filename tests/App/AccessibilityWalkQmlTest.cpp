@@ -635,6 +635,24 @@ bool askFinderPassword(AccessibilityWalk& w)
     return w.press("vaultConfirmButton");
 }
 
+// The screenshot kit's editor over the window, on a captured picture, once
+// its overlay has faded in: until then nothing in it is a stop.
+QObject* openEditor(AccessibilityWalk& w)
+{
+    kv::PrivacyScreenshotKit& kit = kv::PrivacyScreenshotKit::shared();
+    QImage shot(800, 500, QImage::Format_ARGB32);
+    shot.fill(Qt::darkCyan);
+    kit.edit().setCapturedImage(shot);
+    kit.setEditorOpen(true);
+    QObject* editor = nullptr;
+    kvtest::waitUntil([&] {
+        QObject* overlay = w.named("screenshotEditorOverlay");
+        return (editor = w.named("screenshotEditor")) != nullptr && overlay
+               && overlay->property("opacity").toDouble() >= 1;
+    });
+    return editor;
+}
+
 std::vector<Place> places()
 {
     std::vector<Place> all;
@@ -677,22 +695,7 @@ std::vector<Place> places()
                         [](AccessibilityWalk& w) -> QObject* {
                             return w.press("uninstallButton") ? w.openedPopup("uninstallSheetPopup") : nullptr;
                         }});
-    // The screenshot kit's editor over the window, on a captured picture.
-    all.push_back(Place{"screenshotEditor", 0, true, [](AccessibilityWalk& w) -> QObject* {
-        kv::PrivacyScreenshotKit& kit = kv::PrivacyScreenshotKit::shared();
-        QImage shot(800, 500, QImage::Format_ARGB32);
-        shot.fill(Qt::darkCyan);
-        kit.edit().setCapturedImage(shot);
-        kit.setEditorOpen(true);
-        // Once its overlay has faded in: until then nothing in it is a stop.
-        QObject* editor = nullptr;
-        kvtest::waitUntil([&] {
-            QObject* overlay = w.named("screenshotEditorOverlay");
-            return (editor = w.named("screenshotEditor")) != nullptr && overlay
-                   && overlay->property("opacity").toDouble() >= 1;
-        });
-        return editor;
-    }});
+    all.push_back(Place{"screenshotEditor", 0, true, openEditor});
     // Two alerts: the sidebar's Empty of the Trash, and the registry's
     // restore of its selection.
     all.push_back(Place{"emptyTrashAlert", 0, false, [](AccessibilityWalk& w) -> QObject* {
@@ -863,20 +866,7 @@ std::vector<Place> places()
         all.push_back(p);
     }
     // The editor's picture, reached by Tab like every control of the editor.
-    all.push_back(Place{"screenshotEditorPicture", 0, true, [](AccessibilityWalk& w) -> QObject* {
-        kv::PrivacyScreenshotKit& kit = kv::PrivacyScreenshotKit::shared();
-        QImage shot(800, 500, QImage::Format_ARGB32);
-        shot.fill(Qt::darkCyan);
-        kit.edit().setCapturedImage(shot);
-        kit.setEditorOpen(true);
-        QObject* editor = nullptr;
-        kvtest::waitUntil([&] {
-            QObject* overlay = w.named("screenshotEditorOverlay");
-            return (editor = w.named("screenshotEditor")) != nullptr && overlay
-                   && overlay->property("opacity").toDouble() >= 1;
-        });
-        return editor;
-    }, -1, {"editorPicture"}});
+    all.push_back(Place{"screenshotEditorPicture", 0, true, openEditor, -1, {"editorPicture"}});
     // Results and failures after an action, and where the focus lands.
     {
         Place p{"moveFailed", kv::Screens::tab(kv::Screen::linkRegistry), false, [](AccessibilityWalk& w) -> QObject* {
