@@ -47,6 +47,9 @@ RowLayout {
         Layout.minimumWidth: 36
         placeholderText: "Val"
         text: picker.valueText
+        // Narrowed, a field left alone shows where its text begins, not
+        // where the cursor was put at its end.
+        autoScroll: activeFocus
         onTextEdited: picker.textEdited(text)
         FocusRing { radius: 4; whileTyping: true }
     }

@@ -40,11 +40,12 @@ Rectangle {
     Component.onDestruction: player.stop()
 
     ColumnLayout {
+        id: audioFace
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -20
         visible: view.isAudio
         spacing: 20
-        FileIconView { Layout.alignment: Qt.AlignHCenter; path: view.path; size: 80; opacity: 0.6 }
+        FileIconView { objectName: "mediaAudioIcon"; Layout.alignment: Qt.AlignHCenter; path: view.path; size: 80; opacity: 0.6 }
         Text {
             Layout.alignment: Qt.AlignHCenter
             textFormat: Text.PlainText
@@ -102,7 +103,11 @@ Rectangle {
     Text {
         id: mediaError
         objectName: "mediaError"
-        anchors.centerIn: parent
+        // A song's icon and name stand in the middle: the words go below them.
+        anchors.centerIn: view.isAudio ? undefined : parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: view.isAudio ? audioFace.bottom : undefined
+        anchors.topMargin: 12
         width: parent.width - 32
         visible: player.error !== MediaPlayer.NoError || source.unplayable
         horizontalAlignment: Text.AlignHCenter

@@ -131,6 +131,12 @@ TEST_F(ComparisonBuilderQml, BothValuesStandOnOneLineInNarrowPickers)
             QQuickItem* field = in(in(first, column), "valueText");
             ASSERT_TRUE(field);
             EXPECT_TRUE(insideList(field)) << column;
+            // A long value in a narrowed field reads from its start.
+            field->setProperty("text", "Subscription with yearly renewal");
+            ASSERT_TRUE(kvtest::waitForStill(field));
+            QRectF start;
+            QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, start), Q_ARG(int, 0));
+            EXPECT_GE(start.x(), 0) << column << ": the text is scrolled to its end";
         }
         // Room above the top control and below the bottom one.
         const QRectF cell = first->mapRectToScene(QRectF(0, 0, first->width(), first->height()));

@@ -482,6 +482,31 @@ TEST_F(MediaPreview, VideoOfUnknownFrameRateIsNotHandedToThePlayer)
     EXPECT_TRUE(item->findChild<QObject*>("mediaError")->property("visible").toBool());
 }
 
+// A song the player cannot take says so below its icon and name, never
+// over them.
+TEST_F(MediaPreview, AnUnplayableSongSaysSoBelowItsIcon)
+{
+    // Noise named as a song: no reader takes it.
+    QByteArray noise(200'000, '\0');
+    quint32 seed = 12345;
+    for (char& byte : noise)
+        byte = char((seed = seed * 1103515245u + 12345u) >> 24);
+    ASSERT_TRUE(load(home.writeFile("broken.wav", noise)));
+    auto* error = item->findChild<QQuickItem*>("mediaError");
+    auto* icon = item->findChild<QQuickItem*>("mediaAudioIcon");
+    ASSERT_TRUE(error && icon);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
+    const QObject* source = item->property("source").value<QObject*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 30000))
+        << "audio " << source->property("isAudio").toBool() << ", unplayable "
+        << source->property("unplayable").toBool() << ", status " << status();
+    const QRectF words = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+    const QRectF picture = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+    EXPECT_GE(words.top(), picture.bottom()) << "the words start at " << words.top() << ", the icon ends at "
+                                             << picture.bottom();
+    EXPECT_LE(words.bottom(), item->height());
+}
+
 // Where the window draws in software, a playing video shows its picture in
 // the preview: the middle of the view is the clip's red, not black.
 TEST_F(MediaPreview, VideoShowsItsPictureUnderTheSoftwareRenderer)
