@@ -292,19 +292,39 @@ public:
     }
     QObject* named(const QString& name) { return find(name); }
     QQuickWindow* window() { return win; }
-    // The finder's view model, made to ask the test's checker for the
-    // owner's password and to search the home folder alone.
+    // The finder's view model, once its screen is there, made to ask the
+    // test's checker for the owner's password and to search the test's
+    // home as its one drive.
     kv::ImportantItemsViewModel* finder()
     {
-        QObject* view = find("importantItemsView");
+        QObject* view = nullptr;
+        kvtest::waitUntil([&] { return (view = find("importantItemsView")) != nullptr; });
         auto* vm = view ? view->property("viewModel").value<kv::ImportantItemsViewModel*>() : nullptr;
         if (vm && !finderReady) {
             finderReady = true;
             vm->setAuthenticator(authenticator);
-            vm->setDriveSource([] { return QList<kv::FinderDrive>{{"Macintosh HD", "/", true, 500'000'000'000}}; });
+            vm->setDriveSource([home = home.path()] {
+                return QList<kv::FinderDrive>{{"Macintosh HD", home, true, 500'000'000'000}};
+            });
             vm->drives()->discoverDrives();
             vm->setDebounceInterval(50);
         }
+        return vm;
+    }
+    // Asks for the owner's password, as the vault's consent button does.
+    bool askFinderPassword() { return finder() && press("vaultConfirmButton"); }
+    // The finder, unlocked with a password the checker lets in: the prompt
+    // has gone and the vault has consent; null where that never came.
+    kv::ImportantItemsViewModel* unlockFinder()
+    {
+        kv::ImportantItemsViewModel* vm = finder();
+        if (!vm || !askFinderPassword() || !openedPopup("ownerPasswordPrompt"))
+            return nullptr;
+        find("ownerPasswordField")->setProperty("text", "correct horse");
+        if (!press("ownerPasswordOK") || !kvtest::waitUntil([&] {
+                return vm->vault()->hasCryptoConsent() && !find("ownerPasswordPrompt")->property("visible").toBool();
+            }))
+            return nullptr;
         return vm;
     }
     std::shared_ptr<kvtest::FakeAuthenticator> authenticator = std::make_shared<kvtest::FakeAuthenticator>();
@@ -617,24 +637,6 @@ QObject* openNamed(AccessibilityWalk& w, const QString& name)
     return w.openedPopup(name);
 }
 
-// Asks for the finder's password, as its consent button does, of a
-// checker that lets any password in, over the test's home as its drive.
-bool askFinderPassword(AccessibilityWalk& w)
-{
-    static const auto auth = std::make_shared<kvtest::FakeAuthenticator>();
-    QObject* view = nullptr;
-    kvtest::waitUntil([&] { return (view = w.named("importantItemsView")) != nullptr; });
-    auto* vm = view ? view->property("viewModel").value<kv::ImportantItemsViewModel*>() : nullptr;
-    if (!vm)
-        return false;
-    vm->setAuthenticator(auth);
-    vm->setDriveSource([home = w.tempHome().path()] {
-        return QList<kv::FinderDrive>{{"Macintosh HD", home, true, 500'000'000'000}};
-    });
-    vm->drives()->discoverDrives();
-    return w.press("vaultConfirmButton");
-}
-
 // The screenshot kit's editor over the window, on a captured picture, once
 // its overlay has faded in: until then nothing in it is a stop.
 QObject* openEditor(AccessibilityWalk& w)
@@ -814,16 +816,11 @@ std::vector<Place> places()
     // setup's drive cards.
     all.push_back(Place{"finderPasswordPrompt", kv::Screens::tab(kv::Screen::importantItems), false,
                         [](AccessibilityWalk& w) -> QObject* {
-                            return askFinderPassword(w) ? w.openedPopup("ownerPasswordPrompt") : nullptr;
+                            return w.askFinderPassword() ? w.openedPopup("ownerPasswordPrompt") : nullptr;
                         }});
     all.push_back(Place{"finderUnlocked", kv::Screens::tab(kv::Screen::importantItems), false,
                         [](AccessibilityWalk& w) -> QObject* {
-                            QObject* prompt = askFinderPassword(w) ? w.openedPopup("ownerPasswordPrompt") : nullptr;
-                            QObject* field = w.named("ownerPasswordField");
-                            if (!prompt || !field)
-                                return nullptr;
-                            field->setProperty("text", "correct horse");
-                            if (!w.press("ownerPasswordOK"))
+                            if (!w.unlockFinder())
                                 return nullptr;
                             QObject* chip = nullptr;
                             kvtest::waitUntil([&] {
@@ -942,7 +939,7 @@ std::vector<Place> places()
         Place p{"finderUnlockFailed", kv::Screens::tab(kv::Screen::importantItems), false,
                 [](AccessibilityWalk& w) -> QObject* {
                     kv::ImportantItemsViewModel* vm = w.finder();
-                    if (!vm || !w.press("vaultConfirmButton"))
+                    if (!vm || !w.askFinderPassword())
                         return nullptr;
                     QObject* prompt = w.openedPopup("ownerPasswordPrompt");
                     QObject* field = w.named("ownerPasswordField");
@@ -965,12 +962,8 @@ std::vector<Place> places()
                 [inField](AccessibilityWalk& w) -> QObject* {
                     w.tempHome().writeFile("Desktop/wallet backup.txt", QByteArray("seed phrase: abandon ability able about"));
                     w.tempHome().writeFile("Documents/passport scan.txt", QByteArray("PASSPORT United States of America"));
-                    kv::ImportantItemsViewModel* vm = w.finder();
-                    if (!vm || !w.press("vaultConfirmButton") || !w.openedPopup("ownerPasswordPrompt"))
-                        return nullptr;
-                    w.named("ownerPasswordField")->setProperty("text", "correct horse");
-                    if (!w.press("ownerPasswordOK")
-                        || !kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent() && !w.named("ownerPasswordPrompt")->property("visible").toBool(); }))
+                    kv::ImportantItemsViewModel* vm = w.unlockFinder();
+                    if (!vm)
                         return nullptr;
                     QQuickWindow* win = w.window();
                     if (inField) {
@@ -1013,12 +1006,8 @@ std::vector<Place> places()
     {
         Place p{"finderSearchTyped", kv::Screens::tab(kv::Screen::importantItems), false,
                 [](AccessibilityWalk& w) -> QObject* {
-                    kv::ImportantItemsViewModel* vm = w.finder();
-                    if (!vm || !w.press("vaultConfirmButton") || !w.openedPopup("ownerPasswordPrompt"))
-                        return nullptr;
-                    w.named("ownerPasswordField")->setProperty("text", "correct horse");
-                    if (!w.press("ownerPasswordOK")
-                        || !kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent() && !w.named("ownerPasswordPrompt")->property("visible").toBool(); }))
+                    kv::ImportantItemsViewModel* vm = w.unlockFinder();
+                    if (!vm)
                         return nullptr;
                     QQuickWindow* win = w.window();
                     auto* field = qobject_cast<QQuickItem*>(w.named("finderSearchField"));
