@@ -132,13 +132,7 @@ Rectangle {
                 implicitHeight: contentItem.implicitHeight
                 // The word is drawn small; the pointer may land 24 points
                 // around it, so the button is not too small to hit.
-                containmentMask: Item {
-                    parent: emptyTrash
-                    x: -(width - emptyTrash.width) / 2
-                    y: -(height - emptyTrash.height) / 2
-                    width: Math.max(emptyTrash.width + 16, 44)
-                    height: Math.max(emptyTrash.height, 24)
-                }
+                containmentMask: HitArea { target: emptyTrash; minimumWidth: 44; horizontalMargin: 8 }
                 // The confirmation opens once the Trash has been measured.
                 onClicked: card.trashModel.requestEmptyTrash()
                 contentItem: Text {
