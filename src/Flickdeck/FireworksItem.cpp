@@ -11,7 +11,9 @@ double uniform(QRandomGenerator& r, double lo, double hi) { return lo + r.genera
 
 void Fireworks::createExplosion(QRandomGenerator& random)
 {
-    static const QList<QColor> colors = {Qt::red, QColor("#FFD60A"), QColor("#0A84FF"), QColor("#30D158"),
+    // The named colours of the dark palette (Theme.qml): red, yellow, blue,
+    // green, purple, orange and white.
+    static const QList<QColor> colors = {QColor("#FF453A"), QColor("#FFD60A"), QColor("#0A84FF"), QColor("#30D158"),
                                          QColor("#BF5AF2"), QColor("#FF9F0A"), Qt::white};
     const double cx = uniform(random, 100, 700);
     const double cy = uniform(random, 100, 500);

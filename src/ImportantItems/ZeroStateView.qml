@@ -25,32 +25,27 @@ Item {
     property real floatOffset: 0
     // The endless motions run only while the picture can be seen (not
     // behind the vault, not on another tab, not in a hidden, minimised or
-    // inactive window), so an idle window costs nothing.
+    // inactive window), so an idle window costs nothing. Paused rather
+    // than stopped, so that they go on from where they were.
     readonly property bool animating: visible && Window.visibility !== Window.Hidden
                                       && Window.visibility !== Window.Minimized && Window.active
-    // The picture breathes by 5 % over 4 s each way and floats 10 points over
-    // 3 s each way: a few points a second. Five steps a second, each drawn
-    // only where it moves the picture by a visible amount (a point or less),
-    // read as the same slow motion as the display's sixty and cost a
-    // fraction of them: every step redraws the picture's square.
-    property real motionTime: 0
-    Timer {
-        id: motionClock
-        interval: 200
-        repeat: true
-        running: zero.animating
-        onTriggered: zero.motionTime += interval
+    // The picture breathes by 5 % over 4 s each way and floats 10 points
+    // up over 3 s each way, eased at both ends, without end.
+    SequentialAnimation on breatheAmount {
+        objectName: "zeroStateBreath"
+        loops: Animation.Infinite
+        running: true
+        paused: !zero.animating
+        NumberAnimation { from: 1.0; to: 1.05; duration: 4000; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 1.05; to: 1.0; duration: 4000; easing.type: Easing.InOutQuad }
     }
-    function easedSwing(ms, half) {
-        const t = (ms % (2 * half)) / half
-        const u = t <= 1 ? t : 2 - t
-        return u < 0.5 ? 2 * u * u : 1 - Math.pow(-2 * u + 2, 2) / 2
-    }
-    onMotionTimeChanged: {
-        // Quarter points of float, half points of breath across the picture.
-        floatOffset = Math.round(-40 * easedSwing(motionTime, 3000)) / 4
-        const across = 2 * Math.max(1, artwork.width)
-        breatheAmount = Math.round(across * (1 + 0.05 * easedSwing(motionTime, 4000))) / across
+    SequentialAnimation on floatOffset {
+        objectName: "zeroStateFloat"
+        loops: Animation.Infinite
+        running: true
+        paused: !zero.animating
+        NumberAnimation { from: 0; to: -10; duration: 3000; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: -10; to: 0; duration: 3000; easing.type: Easing.InOutQuad }
     }
 
     implicitWidth: column.implicitWidth

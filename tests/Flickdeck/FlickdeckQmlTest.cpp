@@ -661,7 +661,7 @@ TEST_F(FlickdeckCapture, TheMenuStaysInReachDuringTheCelebration)
 {
     svc.setDemoForceVictory(true);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("levelCompleteFrame") && qFuzzyCompare(find("levelCompleteFrame")->scale(), 1.0); }));
-    find("fireworksView")->setProperty("bursts", 0);
+    find("fireworksView")->setVisible(false);  // a still picture to compare
     openMenu();
     EXPECT_TRUE(find("levelCompleteOverlay")->isVisible());
     kvtest::saveShot(window.grabWindow(), "flickdeck-capture-menu-celebration");
@@ -691,7 +691,6 @@ TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
     EXPECT_LT(dimming->opacity(), 0.3);
     EXPECT_LT(frame->scale(), 0.95);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("fireworksView") != nullptr; }));
-    find("fireworksView")->setProperty("bursts", 1);
     ASSERT_TRUE(kvtest::waitUntil([&] { return qFuzzyCompare(dimming->opacity(), 0.6) && qFuzzyCompare(frame->scale(), 1.0); }));
     EXPECT_TRUE(find("levelCompleteShadow")->isVisible());
 
@@ -703,11 +702,19 @@ TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
     EXPECT_LT(sharpness(window.grabWindow(), strip), before * 0.4);
     frame->setVisible(true);
 
-    // Once its fireworks have played, nothing runs.
+    // The bursts go on for as long as the card is shown: past the dozen
+    // that once ended them, the clock still runs and each adds 30 sparks.
     QQuickItem* fireworks = find("fireworksView");
     EXPECT_TRUE(fireworks->property("animating").toBool());
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !fireworks->property("animating").toBool(); }, 20000));
-    EXPECT_EQ(fireworks->property("particleCount").toInt(), 0);
+    auto* clock = fireworks->findChild<QObject*>("burstClock");
+    ASSERT_TRUE(clock);
+    for (int burst = 0; burst < 20; ++burst) {
+        const int before = fireworks->property("particleCount").toInt();
+        QMetaObject::invokeMethod(clock, "triggered");
+        EXPECT_EQ(fireworks->property("particleCount").toInt(), before + 30) << burst;
+        EXPECT_TRUE(clock->property("running").toBool()) << burst;
+    }
+    EXPECT_TRUE(fireworks->property("animating").toBool());
 }
 
 // The card is at least 1100 x 650 where the screen has room, grows with it
@@ -771,7 +778,7 @@ TEST_F(FlickdeckScreen, FeedbackComesInFromTheTopAndTheVictoryTitleIsAGradient)
     ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
     QTest::keyClick(&window, Qt::Key_Left);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("victoryTitle") != nullptr; }));
-    find("fireworksView")->setProperty("bursts", 0);
+    find("fireworksView")->setVisible(false);  // a still picture to compare
     QQuickItem* title = find("victoryTitle");
     ASSERT_TRUE(kvtest::waitUntil([&] { return qFuzzyCompare(find("levelCompleteFrame")->scale(), 1.0); }));
     ASSERT_TRUE(kvtest::waitForStill(title));

@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QSet>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -457,6 +458,15 @@ TEST(Fireworks, BurstsAndSteps)
         EXPECT_GE(p.y, 100);
         EXPECT_LE(p.y, 500);
     }
+    // Every burst takes one of the palette's seven colours (its red, not
+    // the pure red of the screen).
+    QSet<QRgb> colours;
+    for (int i = 0; i < 200; ++i) {
+        Fireworks burst;
+        burst.createExplosion(random);
+        colours << burst.particles.first().color.rgba();
+    }
+    EXPECT_EQ(colours, (QSet<QRgb>{0xFFFF453A, 0xFFFFD60A, 0xFF0A84FF, 0xFF30D158, 0xFFBF5AF2, 0xFFFF9F0A, 0xFFFFFFFF}));
     Fireworks one;
     one.particles << Particle{100, 100, 3, -3, Qt::red, 2, 1.0, 0.03};
     one.updateParticles();

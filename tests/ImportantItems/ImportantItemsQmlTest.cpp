@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <functional>
+#include <cmath>
 
 namespace {
 
@@ -267,6 +268,18 @@ TEST_F(FinderScreenTest, StartPictureMovesOnlyInAnActiveWindow)
     const qreal first = zero->property("floatOffset").toReal();
     EXPECT_TRUE(kvtest::waitUntil([&] { return zero->property("floatOffset").toReal() != first; }))
         << "the picture does not float";
+    // A continuous motion passes through the values between whole quarter
+    // points and hundredths of breath, not from step to step.
+    const auto between = [](qreal v, qreal unit) { return std::abs(v / unit - std::round(v / unit)) > 0.01; };
+    EXPECT_TRUE(kvtest::waitUntil([&] { return between(zero->property("floatOffset").toReal(), 0.25); }))
+        << "the float moves in steps";
+    EXPECT_TRUE(kvtest::waitUntil([&] {
+        const qreal b = zero->property("breatheAmount").toReal();
+        return b > 1.0 && between(b, 0.005);
+    })) << "the breath moves in steps";
+    const qreal offset = zero->property("floatOffset").toReal(), breath = zero->property("breatheAmount").toReal();
+    EXPECT_TRUE(offset >= -10 && offset <= 0) << offset;
+    EXPECT_TRUE(breath >= 1.0 && breath <= 1.05) << breath;
 
     QWindow other;
     other.resize(100, 100);
@@ -274,6 +287,9 @@ TEST_F(FinderScreenTest, StartPictureMovesOnlyInAnActiveWindow)
     other.requestActivate();
     ASSERT_TRUE(kvtest::waitUntil([&] { return other.isActive(); }));
     EXPECT_FALSE(zero->property("animating").toBool()) << "moving behind another window";
+    const qreal still = zero->property("floatOffset").toReal();
+    QTest::qWait(300);   // proves that nothing happens: a paused motion keeps its place
+    EXPECT_EQ(zero->property("floatOffset").toReal(), still);
     other.close();
     win()->requestActivate();
     ASSERT_TRUE(kvtest::waitUntil([&] { return win()->isActive(); }));
