@@ -1,7 +1,7 @@
 // What the swipe review's level-complete celebration costs: the processor
 // time of the whole process (main thread, render thread, workers) per second
 // of wall time, and the frames drawn, while the game waits, while the
-// celebration's fireworks play, once they have played, and with the window
+// celebration's fireworks play, over the minute after, and with the window
 // hidden while they would play. Run by scripts/bench-flickdeck-celebration.sh
 // under Xvfb; runs offscreen (the software renderer) when no display is set.
 #include "BenchHome.h"
@@ -106,8 +106,7 @@ int main(int argc, char** argv)
     measure("game shown, nothing happening", 4000);
     svc.setDemoForceVictory(true);
     measure("celebration, first 4 s (fireworks play)", 4000);
-    runEventsFor(6000);
-    measure("celebration from 10 s on (played)", 4000);
+    measure("celebration, the next 60 s (bursts go on)", 60000);
     // KV_CELEBRATION_SHOT=<file.png> keeps a picture of it, to look at.
     if (const QString shot = qEnvironmentVariable("KV_CELEBRATION_SHOT"); !shot.isEmpty())
         window.grabWindow().save(shot);

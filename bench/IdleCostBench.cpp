@@ -109,7 +109,7 @@ struct IdleWindow {
 
 std::unique_ptr<IdleWindow> g_window;
 
-void measureIdle(benchmark::State& state);
+void measureIdle(benchmark::State& state, int ms = 2000);
 
 // Argument: the tab number. The screen has three seconds to finish what it
 // starts on showing before it is measured.
@@ -135,15 +135,15 @@ void BM_IdleScreen(benchmark::State& state)
     measureIdle(state);
 }
 
-// Each iteration: two seconds with nothing to do.
-void measureIdle(benchmark::State& state)
+// Each iteration: `ms` (two seconds unless told) with nothing to do.
+void measureIdle(benchmark::State& state, int ms)
 {
     qint64 cpuNs = 0, wallNs = 0;
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
         const qint64 cpu0 = processCpuNs();
-        runEventsFor(2000);
+        runEventsFor(ms);
         const qint64 cpu = processCpuNs() - cpu0;
         const qint64 elapsed = wall.nsecsElapsed();
         cpuNs += cpu;
@@ -185,14 +185,14 @@ void BM_IdleFinderUnlocked(benchmark::State& state)
         state.SkipWithError("the finder's start picture is not in sight and moving");
         return;
     }
-    measureIdle(state);
+    measureIdle(state, 60000);
 }
 BENCHMARK(BM_IdleFinderUnlocked)
     ->ArgName("tab")
     ->Arg(13)->Arg(15)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(2);
+    ->Iterations(1);
 
 } // namespace
 
