@@ -81,10 +81,21 @@ TEST(TextOrder, SortingByKeysKeepsTheComparisonsOrder)
     QList<Row> rows;
     for (int i = 0; i < 400; ++i) {
         QString name;
-        for (int n = int(random.bounded(4)); n >= 0; --n)
+        for (int n = int(random.bounded(i % 10 == 0 ? 40 : 4)); n >= 0; --n)
             name += alphabet[int(random.bounded(alphabet.size()))];
         rows << Row{name, i};
     }
+    // Keys are the canonical composition, long runs of marks out of order
+    // included (sorted ahead of Qt's own ordering pass, which is slow on them).
+    QString longRun = QStringLiteral("a");
+    for (int i = 0; i < 40; ++i)
+        longRun += i % 3 == 0 ? QStringLiteral("\u0301") : i % 3 == 1 ? QStringLiteral("\u0323") : QStringLiteral("\U0001D167");
+    for (const QString& text : {longRun, longRun + QStringLiteral("\u1EB9") + longRun.mid(1) + "z",
+                                QStringLiteral("\u0344") + longRun.mid(1), QString(QChar(0xDC80)) + longRun.mid(1)})
+        EXPECT_EQ(kv::TextOrder::key(text), text.normalized(QString::NormalizationForm_C));
+    for (const Row& r : rows)
+        ASSERT_EQ(kv::TextOrder::key(r.name), r.name.normalized(QString::NormalizationForm_C));
+
     for (const auto direction : {kv::TextOrder::Direction::ascending, kv::TextOrder::Direction::descending}) {
         const bool down = direction == kv::TextOrder::Direction::descending;
         QList<Row> expected = rows;
