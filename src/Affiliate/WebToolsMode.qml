@@ -17,7 +17,7 @@ ScrollView {
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
     // The control with the focus stays in sight: the copywriter's results
     // take it when they land.
-    readonly property FocusFollower follower: FocusFollower { flickable: mode.contentItem }
+    readonly property FocusFollower follower: FocusFollower { flickable: mode.contentItem as Flickable }
 
     component ToolBox: Rectangle {
         default property alias content: row.data
