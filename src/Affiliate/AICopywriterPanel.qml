@@ -11,6 +11,8 @@ ColumnLayout {
     id: panel
     objectName: "aiCopywriterPanel"
     required property var vm
+    // The scrolled page the panel sits in, when it sits in one.
+    property Item pageView: null
     signal openSettings()
     spacing: 12
     readonly property bool locked: AffiliateAIService.apiKey === ""
@@ -49,6 +51,17 @@ ColumnLayout {
                 font: Theme.font(Theme.captionSize)
                 wrapMode: Text.WordWrap
             }
+        }
+    }
+
+    // What a generation ends with, copy or failure, is where the user looks
+    // next: the results take the focus, and the page scrolls them into sight
+    // (below the fold of a short window they used to land unseen).
+    Connections {
+        target: panel.vm
+        function onAiCopyLanded() {
+            if (panel.vm.aiGeneratedContent !== "")
+                Qt.callLater(() => resultText.forceActiveFocus(Qt.OtherFocusReason))
         }
     }
 
@@ -134,23 +147,52 @@ ColumnLayout {
             visible: panel.vm.aiGeneratedContent !== ""
             Layout.fillWidth: true
             spacing: 4
-            Text { textFormat: Text.PlainText; text: "Generated Results:"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Text { textFormat: Text.PlainText; text: "Generated Results:"; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Bold) }
+                Item { Layout.fillWidth: true }
+                SymbolIcon { visible: panel.vm.aiFailed; name: "exclamationmark.triangle.fill"; color: Theme.orange; size: 11 }
+                // Heard as it appears; the reason is the text below.
+                AnnouncedText {
+                    objectName: "aiFailureNote"
+                    visible: panel.vm.aiFailed
+                    text: "No copy: the request failed"
+                    color: Theme.readableOn(Theme.orange, Theme.controlBackground)
+                    font: Theme.font(Theme.captionSize, Font.Bold)
+                }
+            }
             ScrollView {
+                id: resultScroll
                 objectName: "aiResultScroll"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 150
-                // Drawn into a picture of its own: a clip inside the page's
-                // clip that lies wholly outside it (the results below the
-                // page's scrolled part) cuts nothing in the renderer, and
-                // the text showed below the sheet's edge.
-                layer.enabled: true
+                // The text is drawn only while the box is within the page's
+                // sight: a clip inside the page's clip that lies wholly
+                // outside it (the results below the page's scrolled part)
+                // cuts nothing in the renderer, and the text showed below
+                // the sheet's edge. (Drawing the box into a layer of its own
+                // instead left it blank at 150 %.)
+                readonly property bool inSight: {
+                    const page = panel.pageView
+                    if (!page)
+                        return true
+                    // What moves the box within the page's sight.
+                    void (page.contentY + page.height + page.contentHeight + panel.y + y + height)
+                    const top = mapToItem(page, 0, 0).y
+                    return top + height > 0 && top < page.height
+                }
                 background: Rectangle {
                     radius: 8
                     color: Theme.controlBackground
-                    border.color: Theme.over(Theme.withAlpha(Theme.gray, 0.2), color)
+                    border.color: panel.vm.aiFailed ? Theme.orange : Theme.over(Theme.withAlpha(Theme.gray, 0.2), color)
                 }
                 TextArea {
+                    id: resultText
                     objectName: "aiResultText"
+                    // Not drawn out of sight, yet still able to take the
+                    // focus that scrolls it into sight.
+                    opacity: resultScroll.inSight ? 1 : 0
                     Accessible.name: "Generated Copy"
                     text: panel.vm.aiGeneratedContent
                     onTextChanged: if (text !== panel.vm.aiGeneratedContent) panel.vm.aiGeneratedContent = text

@@ -28,38 +28,42 @@ AIError settingsError(int code, const QString& message) { return AIError{QString
 
 namespace AIProviders {
 
-bool allowsPlainHttp(const QString& host)
+bool allowsPlainHttp(const QHostAddress& given, const QList<QNetworkAddressEntry>& own)
 {
-    QString name = host.toLower();
-    if (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")) ||
-        name.endsWith(QLatin1String(".local")))
-        return true;
-    // This computer by its own name, as a model server's own page gives it.
-    if (!name.isEmpty() && name == QHostInfo::localHostName().toLower())
-        return true;
-    QHostAddress address(name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')) ? name.mid(1, name.size() - 2)
-                                                                                              : name);
-    if (address.isNull())
-        return false;
+    QHostAddress address = given;
+    address.setScopeId(QString());
     bool mapped = false;
     const quint32 v4 = address.toIPv4Address(&mapped);
     if (mapped)
         address = QHostAddress(v4);
-    if (address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast())
-        return true;
-    // "Any address" (what a server says it listens on) reaches this
-    // computer, and so does an address of one of its own interfaces.
-    if (address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6 ||
-        QNetworkInterface::allAddresses().contains(address))
-        return true;
-    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+    if (address.isNull())
         return false;
-    for (const char* net : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"})
-        if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(net))))
+    // "Any address" (what a server says it listens on) reaches this computer.
+    if (address.isLoopback() || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
+        return true;
+    for (const QNetworkAddressEntry& entry : own) {
+        QHostAddress ip = entry.ip();
+        ip.setScopeId(QString());
+        if (ip.isNull() || ip.protocol() != address.protocol())
+            continue;
+        if (ip == address)
             return true;
+        // A network too wide to be one segment (a stray /0) proves nothing.
+        const int prefix = entry.prefixLength();
+        const int narrowest = ip.protocol() == QAbstractSocket::IPv4Protocol ? 8 : 32;
+        if (prefix >= narrowest && address.isInSubnet(ip, prefix))
+            return true;
+    }
     return false;
+}
+
+bool allowsPlainHttp(const QHostAddress& address)
+{
+    QList<QNetworkAddressEntry> own;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        if (i.flags().testFlag(QNetworkInterface::IsUp))
+            own += i.addressEntries();
+    return allowsPlainHttp(address, own);
 }
 
 QList<AIProvider> all() { return {AIProvider::OpenAI, AIProvider::OpenRouter, AIProvider::Custom, AIProvider::Hosted}; }
@@ -323,28 +327,6 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
                                            "AI settings.").arg(endpoint))));
         return id;
     }
-    // The key travels in the clear over http, so only to this computer or
-    // one of the local network.
-    if (scheme == QLatin1String("http") && !AIProviders::allowsPlainHttp(url.host())) {
-        finish(id, AICopyResult::failure(settingsError(
-                       400, QStringLiteral("The endpoint \u201c%1\u201d must use https: plain http would send your "
-                                           "key unencrypted, so it is allowed only for a server on this computer or on "
-                                           "the local network, and \u201c%2\u201d is neither as far as Kestrelvault "
-                                           "can tell. Nothing was sent; please update your AI settings.")
-                           .arg(endpoint, url.host()))));
-        return id;
-    }
-
-    QNetworkRequest request(url);
-    BoundedReply::limit(request, limits);
-    // Redirects are not followed: the key goes only to the address the user set.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Authorization", "Bearer " + m_apiKey.toUtf8());
-    if (m_provider == AIProvider::OpenRouter) {
-        request.setRawHeader("HTTP-Referer", kSiteAddress.toUtf8());
-        request.setRawHeader("X-Title", "Kestrelvault");
-    }
     const QJsonObject body{
         {QStringLiteral("model"), effectiveModel()},
         {QStringLiteral("messages"),
@@ -354,9 +336,77 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
                                 {QStringLiteral("content"), userMessage(audience, competitor, affiliateName)}}}},
         {QStringLiteral("temperature"), 0.7},
     };
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    if (scheme == QLatin1String("https")) {
+        send(id, url, {}, payload);
+        return id;
+    }
+
+    // Over http the key travels in the clear, so only to this computer or a
+    // machine on its own network. What is judged is the address connected
+    // to, not the name: the name is looked up once, every address it has is
+    // checked, and the request goes to the checked address itself, so no
+    // second lookup can lead it elsewhere.
+    const auto refuse = [endpoint, host = url.host()](const QString& why) {
+        return AICopyResult::failure(settingsError(
+            400, QStringLiteral("The endpoint \u201c%1\u201d must use https: plain http would send your key "
+                                "unencrypted, so it is allowed only to a server on this computer or on its own "
+                                "network. %2 Nothing was sent; please update your AI settings.")
+                     .arg(endpoint, why)));
+    };
+    const auto judge = [this, id, url, payload, refuse](const QList<QHostAddress>& addresses) {
+        if (!m_pending.contains(id))
+            return;   // cancelled while the name was looked up
+        if (addresses.isEmpty()) {
+            finish(id, refuse(QStringLiteral("\u201c%1\u201d could not be found.").arg(url.host())));
+            return;
+        }
+        for (const QHostAddress& a : addresses) {
+            if (!AIProviders::allowsPlainHttp(a)) {
+                finish(id, refuse(QStringLiteral("\u201c%1\u201d leads to %2, which is neither.")
+                                      .arg(url.host(), a.toString())));
+                return;
+            }
+        }
+        QUrl direct = url;
+        direct.setHost(addresses.first().toString());
+        QByteArray hostHeader = url.host(QUrl::FullyEncoded).toUtf8();
+        if (hostHeader.contains(':'))
+            hostHeader = '[' + hostHeader + ']';
+        if (url.port() != -1)
+            hostHeader += ':' + QByteArray::number(url.port());
+        send(id, direct, hostHeader, payload);
+    };
+    QHostAddress literal;
+    if (literal.setAddress(url.host())) {
+        judge({literal});
+        return id;
+    }
+    if (resolver) {
+        resolver(url.host(), this, judge);
+    } else {
+        QHostInfo::lookupHost(url.host(), this, [judge](const QHostInfo& info) { judge(info.addresses()); });
+    }
+    return id;
+}
+
+void AffiliateAIService::send(quint64 id, const QUrl& url, const QByteArray& hostHeader, const QByteArray& body)
+{
+    QNetworkRequest request(url);
+    BoundedReply::limit(request, limits);
+    // Redirects are not followed: the key goes only to the address the user set.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!hostHeader.isEmpty())
+        request.setRawHeader("Host", hostHeader);
+    request.setRawHeader("Authorization", "Bearer " + m_apiKey.toUtf8());
+    if (m_provider == AIProvider::OpenRouter) {
+        request.setRawHeader("HTTP-Referer", kSiteAddress.toUtf8());
+        request.setRawHeader("X-Title", "Kestrelvault");
+    }
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply* reply = m_network->post(request, body);
     BoundedReply* bounds = BoundedReply::watch(reply, limits);
     m_pending[id].reply = bounds;
     connect(reply, &QNetworkReply::finished, this, [this, id, reply, bounds] {
@@ -438,7 +488,6 @@ quint64 AffiliateAIService::generateCopy(const QString& audience, const QString&
         }
         finish(id, AICopyResult::success(content.toString()));
     });
-    return id;
 }
 
 void AffiliateAIService::cancel(quint64 request)

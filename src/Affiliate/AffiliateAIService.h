@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class QHostAddress;
 class QNetworkAccessManager;
+class QNetworkAddressEntry;
 class QNetworkReply;
 
 namespace kv {
@@ -27,10 +29,13 @@ QString rawValue(AIProvider p);
 std::optional<AIProvider> fromRawValue(const QString& raw);
 QString defaultEndpoint(AIProvider p);
 QString defaultModel(AIProvider p);
-// Whether an endpoint on `host` may be spoken to in plain http: this computer
-// (loopback, "localhost"), a private or link-local network address, or a
-// ".local" name; every other host needs https.
-bool allowsPlainHttp(const QString& host);
+// Whether plain http may carry the key to `address`: this computer (a
+// loopback address, "any address", an address of one of its interfaces) or a
+// machine on one of its interfaces' own networks (`own`, as
+// QNetworkInterface lists them). A name is judged by every address it
+// resolves to, never by how it is spelt.
+bool allowsPlainHttp(const QHostAddress& address, const QList<QNetworkAddressEntry>& own);
+bool allowsPlainHttp(const QHostAddress& address);
 } // namespace AIProviders
 
 // A failed generation: a domain and code and, for some, a message.
@@ -106,6 +111,12 @@ public:
     ReplyLimits limits{.silenceMs = 60000, .deadlineMs = 120000, .maxBytes = 2 * 1000 * 1000};
     // The hosted template's pause.
     int hostedDelayMs = 2000;
+    // Looks a host name up off the window's thread and hands every address
+    // it has (none when it has none) to `done` on `context`'s thread; the
+    // system's resolver unless a test sets its own.
+    using Resolver = std::function<void(const QString& host, QObject* context,
+                                        std::function<void(const QList<QHostAddress>&)> done)>;
+    Resolver resolver;
 
 signals:
     void providerChanged();
@@ -118,6 +129,9 @@ private:
     void loadKey();
     void setKeyProblem(const QString& text);
     void finish(quint64 id, const AICopyResult& result);
+    // Posts the request of `id` to `url`; `hostHeader` names the server
+    // when `url` holds the address it was checked at instead.
+    void send(quint64 id, const QUrl& url, const QByteArray& hostHeader, const QByteArray& body);
 
     SecretStore* m_store;
     AIProvider m_provider = AIProvider::OpenAI;

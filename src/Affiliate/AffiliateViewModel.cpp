@@ -141,7 +141,7 @@ QStringList AffiliateViewModel::listScreenshots(const QString& folder)
                                [](const QString& n) { return QFileInfo(n).suffix().toLower() != QLatin1String("png"); }),
                 names.end());
     // Case-sensitive, not numeric.
-    std::stable_sort(names.begin(), names.end(), TextOrder::lessThan);
+    TextOrder::sortTexts(names);
     QStringList paths;
     for (const QString& n : names)
         paths << Paths::join(folder, n);
@@ -201,9 +201,11 @@ void AffiliateViewModel::generateAICopy()
             if (!self)
                 return;
             self->m_copyRequest = 0;
+            self->m_aiFailed = !result.ok();
             self->m_aiGeneratedContent = result.ok() ? result.value()
                                                      : QStringLiteral("Error parsing response: ") + result.error().description();
             emit self->aiChanged();
+            emit self->aiCopyLanded();
         });
     if (m_copyRequest != 0)
         m_copyRequest = id;

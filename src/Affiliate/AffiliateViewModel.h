@@ -53,6 +53,8 @@ class AffiliateViewModel : public QObject {
     Q_PROPERTY(QString aiAffiliateName MEMBER m_aiAffiliateName NOTIFY aiChanged)
     Q_PROPERTY(QString aiGeneratedContent MEMBER m_aiGeneratedContent NOTIFY aiChanged)
     Q_PROPERTY(bool isGeneratingCopy READ isGeneratingCopy NOTIFY aiChanged)
+    // The last generation failed: the results hold its message.
+    Q_PROPERTY(bool aiFailed READ aiFailed NOTIFY aiChanged)
     // True from "Custom..." until another preset is chosen, so the name
     // field stays while the user types.
     Q_PROPERTY(bool customCompetitor MEMBER m_customCompetitor NOTIFY aiChanged)
@@ -104,6 +106,7 @@ public:
     Q_INVOKABLE void triggerScreenshots();
 
     bool isGeneratingCopy() const { return m_copyRequest != 0; }
+    bool aiFailed() const { return m_aiFailed; }
     static QStringList competitorPresets();
     Q_INVOKABLE void generateAICopy();
     Q_INVOKABLE void cancelAICopy();
@@ -138,6 +141,8 @@ signals:
     void isGeneratingChanged();
     void alertsChanged();
     void aiChanged();
+    // A generation ended, with copy or with its failure in the results.
+    void aiCopyLanded();
     // The named system sound confirms a copy, a save or an export.
     void confirmationSound();
 
@@ -156,6 +161,7 @@ private:
     QString m_aiGeneratedContent;
     bool m_customCompetitor = false;
     quint64 m_copyRequest = 0;
+    bool m_aiFailed = false;
     bool m_showSaveAlert = false;
     QString m_saveMessage;
 

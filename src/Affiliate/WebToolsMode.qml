@@ -15,6 +15,9 @@ ScrollView {
     signal openAISettings()
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    // The control with the focus stays in sight: the copywriter's results
+    // take it when they land.
+    readonly property FocusFollower follower: FocusFollower { flickable: mode.contentItem as Flickable }
 
     component ToolBox: Rectangle {
         default property alias content: row.data
@@ -109,6 +112,7 @@ ScrollView {
             Layout.rightMargin: 16
             Layout.bottomMargin: 10
             vm: mode.vm
+            pageView: mode.contentItem
             onOpenSettings: mode.openAISettings()
         }
     }

@@ -68,8 +68,7 @@ QList<DriveInfo> listAttachedDrives()
 
 void sortByName(QList<DriveInfo>& drives)
 {
-    std::stable_sort(drives.begin(), drives.end(),
-                     [](const DriveInfo& a, const DriveInfo& b) { return TextOrder::lessThan(a.name, b.name); });
+    TextOrder::sortByText(drives, [](const DriveInfo& d) -> const QString& { return d.name; });
 }
 
 QList<LinkedFile> linkedFilesOn(const DriveInfo& drive, const QList<LinkedFile>& rows)

@@ -1,6 +1,8 @@
 #include "Format/TextOrder.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kv::TextOrder {
 
@@ -20,7 +22,63 @@ char32_t rank(char16_t u)
 
 } // namespace
 
-QString key(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
+namespace {
+
+// Qt puts a run of combining marks in canonical order by moving each mark
+// back past those of a higher class one step at a time: a name of thousands
+// of marks out of order took a quarter of a second. Canonical order is a
+// stable sort of each run by combining class, so long runs are sorted here
+// first (the same order results) and Qt's pass finds them in order.
+QString withLongMarkRunsOrdered(const QString& text)
+{
+    constexpr qsizetype kLongRun = 16;
+    // No combining mark lies below U+0300.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; }))
+        return text;
+    QString out;
+    std::vector<std::pair<int, char32_t>> run;
+    const auto flush = [&](qsizetype end, qsizetype start) {
+        if (qsizetype(run.size()) >= kLongRun) {
+            std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (out.isNull())
+                out = text.left(start);
+            for (const auto& [cls, cp] : run)
+                out += QChar::fromUcs4(cp);
+        } else if (!out.isNull()) {
+            out += QStringView(text).mid(start, end - start);
+        }
+        run.clear();
+    };
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype at = i;
+        char32_t cp = text[i].unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            i += 2;
+        } else {
+            ++i;
+        }
+        const int cls = QChar::combiningClass(cp);
+        if (cls == 0) {
+            flush(at, runStart);
+            if (!out.isNull())
+                out += QStringView(text).mid(at, i - at);
+            runStart = i;
+        } else {
+            run.emplace_back(cls, cp);
+        }
+    }
+    flush(text.size(), runStart);
+    return out.isNull() ? text : out;
+}
+
+} // namespace
+
+QString key(const QString& text)
+{
+    return withLongMarkRunsOrdered(text).normalized(QString::NormalizationForm_C);
+}
 
 int compareKeys(QStringView a, QStringView b)
 {

@@ -117,7 +117,7 @@ void searchInAllText(Snippets& s, const QString& text, const QStringList& list)
 
 void sortMatched(Snippets& s)
 {
-    std::stable_sort(s.sortedMatchedKeywords.begin(), s.sortedMatchedKeywords.end(), TextOrder::lessThan);
+    TextOrder::sortTexts(s.sortedMatchedKeywords);
 }
 
 QString chooseSelection(const Snippets& s, const QString& current)

@@ -368,8 +368,7 @@ GroupedIndices groupedIndices(const QList<ScatteredFile>& filtered, const QStrin
             bucket[k] = named[size_t(k)].second;
         out.groups << GroupedIndices::Group{keywords[i], std::move(bucket)};
     }
-    std::stable_sort(out.groups.begin(), out.groups.end(),
-                     [](const GroupedIndices::Group& a, const GroupedIndices::Group& b) { return TextOrder::lessThan(a.id, b.id); });
+    TextOrder::sortByText(out.groups, [](const GroupedIndices::Group& g) -> const QString& { return g.id; });
     const auto bySortIndex = [&](qsizetype a, qsizetype b) { return filtered[a].sortIndex < filtered[b].sortIndex; };
     if (!std::is_sorted(out.orphans.begin(), out.orphans.end(), bySortIndex))
         std::stable_sort(out.orphans.begin(), out.orphans.end(), bySortIndex);
@@ -413,7 +412,7 @@ QStringList displayedReasons(const ScatteredFile& file, const QString& searchCon
         }
     }
     if (!tags.isEmpty()) {
-        std::sort(tags.begin(), tags.end(), TextOrder::lessThan);
+        TextOrder::sortTexts(tags);
         tags.removeDuplicates();
         return tags;
     }

@@ -43,8 +43,10 @@ Rectangle {
 
             ColumnLayout {
                 anchors { left: parent.left; top: parent.top; bottom: parent.bottom; leftMargin: 40 }
-                // Room on the right for "Done" while it sits beside the full header.
-                width: Math.min(1150, mainArea.width - 40 - (vm.showResults ? 0 : 64))
+                // Room on the right for "Done" while it sits beside the full
+                // header: the button as wide as it is drawn, its 16-point
+                // inset, and a gap of 12 before the header's card.
+                width: Math.min(1150, mainArea.width - 40 - (vm.showResults ? 0 : doneButton.width + 16 + 12))
                 spacing: 0
 
                 FinderHeader {

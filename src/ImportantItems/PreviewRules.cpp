@@ -91,7 +91,7 @@ QStringList deduplicateTags(const QStringList& reasons)
         kept << tag;
         keptLower << lower;
     }
-    std::sort(kept.begin(), kept.end(), TextOrder::lessThan);
+    TextOrder::sortTexts(kept);
     return kept;
 }
 

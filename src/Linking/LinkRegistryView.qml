@@ -42,6 +42,15 @@ Item {
                     }
                     DemoBadge {}
                     Item { Layout.fillWidth: true }
+                    // A large registry is sorted on a worker: the rows shown
+                    // stay until the new order lands.
+                    LoadingIndicator {
+                        objectName: "sortingIndicator"
+                        visible: vm.isSorting
+                        size: 16
+                        Accessible.role: Accessible.Indicator
+                        Accessible.name: "Sorting"
+                    }
                     AppPicker {
                         objectName: "sortPicker"
                         Layout.preferredWidth: 220

@@ -202,28 +202,21 @@ QString LinkRegistryViewModel::statusPill() const
     return {};
 }
 
-void LinkRegistryViewModel::rebuild()
+LinkRegistryViewModel::Built LinkRegistryViewModel::build(const QList<LinkedFile>& all, const QString& search,
+                                                         LinkSortOrder order)
 {
-    const QList<LinkedFile>& all = service().linkedFiles();
+    Built built;
     QHash<QUuid, bool> health;
-    int healthy = 0;
     for (const LinkedFile& f : all) {
         const bool h = f.isHealthy();
         health.insert(f.id, h);
-        healthy += h ? 1 : 0;
+        built.present.insert(f.id);
+        built.healthy += h ? 1 : 0;
     }
-    m_healthy = healthy;
-    m_broken = static_cast<int>(all.size()) - healthy;
-    // A link restored or removed by any path leaves the selection, so the
-    // batch button never counts or restores rows that are gone.
-    const qsizetype selectedBefore = m_selected.size();
-    m_selected.removeIf([&health](const QUuid& id) { return !health.contains(id); });
-    const bool selectionShrank = m_selected.size() != selectedBefore;
-
-    const QList<LinkedFile> sorted = LinkSearch::sort(LinkSearch::filter(all, m_searchText), m_sortOrder,
-                                                      [&health](const LinkedFile& f) { return health.value(f.id); });
+    built.total = static_cast<int>(all.size());
+    const QList<LinkedFile> sorted =
+        LinkSearch::sort(LinkSearch::filter(all, search), order, [&health](const LinkedFile& f) { return health.value(f.id); });
     const QList<MountedVolume> volumes = Volumes::mounted();
-    QList<LinkRowsModel::Row> rows;
     for (const LinkedFile& f : sorted) {
         LinkRowsModel::Row r;
         r.file = f;
@@ -239,12 +232,55 @@ void LinkRegistryViewModel::rebuild()
         r.onExternalDrive = LinkUtils::isExternalPath(f.destinationPath, best) ||
                             f.destinationPath.startsWith(QLatin1String("/Volumes/"));
         r.isFolder = f.mediaType == QLatin1String("Folder") || f.isDirectory.value_or(QFileInfo(f.destinationPath).isDir());
-        rows << r;
+        built.rows << r;
     }
-    m_rows.setRows(std::move(rows), m_selected);
+    return built;
+}
+
+void LinkRegistryViewModel::rebuild()
+{
+    const QList<LinkedFile>& all = service().linkedFiles();
+    qsizetype nameChars = 0;
+    for (const LinkedFile& f : all)
+        nameChars += f.fileName.size();
+    const Latest::Ticket ticket = m_builds.next();
+    if (nameChars <= kLargeNameChars && all.size() <= kLargeRowCount) {
+        setSorting(false);
+        apply(build(all, m_searchText, m_sortOrder));
+        return;
+    }
+    // Composing thousands of names (or a few of thousands of marks) for the
+    // sort and reading every link's health would hold the window; the rows
+    // shown stay until the new ones land, and only the newest lands.
+    setSorting(true);
+    runInBackground(this, [all, search = m_searchText, order = m_sortOrder] { return build(all, search, order); },
+                    ticket.ifCurrent([this](Built built) {
+                        setSorting(false);
+                        apply(std::move(built));
+                    }));
+}
+
+void LinkRegistryViewModel::apply(Built built)
+{
+    m_healthy = built.healthy;
+    m_broken = built.total - built.healthy;
+    // A link restored or removed by any path leaves the selection, so the
+    // batch button never counts or restores rows that are gone.
+    const qsizetype selectedBefore = m_selected.size();
+    m_selected.removeIf([&built](const QUuid& id) { return !built.present.contains(id); });
+    const bool selectionShrank = m_selected.size() != selectedBefore;
+    m_rows.setRows(std::move(built.rows), m_selected);
     emit listChanged();
     if (selectionShrank)
         emit selectionChanged();
+}
+
+void LinkRegistryViewModel::setSorting(bool on)
+{
+    if (on == m_isSorting)
+        return;
+    m_isSorting = on;
+    emit isSortingChanged();
 }
 
 void LinkRegistryViewModel::refresh() { rebuild(); }

@@ -3,6 +3,7 @@
 #include "Format/NameText.h"
 #include "Linking/LinkSearch.h"
 #include "Linking/LinkedFile.h"
+#include "Platform/Background.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -76,6 +77,9 @@ class LinkRegistryViewModel : public QObject {
     Q_PROPERTY(int brokenCount READ brokenCount NOTIFY listChanged)
     // "broken", "good" or "" (no pill).
     Q_PROPERTY(QString statusPill READ statusPill NOTIFY listChanged)
+    // A large registry is read, filtered and sorted off the window's thread;
+    // true until the rows of the latest search or order land.
+    Q_PROPERTY(bool isSorting READ isSorting NOTIFY isSortingChanged)
     Q_PROPERTY(QStringList savedKeywords READ savedKeywords NOTIFY savedKeywordsChanged)
     Q_PROPERTY(bool searchTermSaved READ searchTermSaved NOTIFY savedKeywordsChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
@@ -109,6 +113,11 @@ public:
     int visibleCount() const { return static_cast<int>(m_rows.rows().size()); }
     bool hasLinks() const;
     int healthyCount() const { return m_healthy; }
+    bool isSorting() const { return m_isSorting; }
+    // Above this many characters of names in all, or this many rows, the
+    // rows are built on a worker.
+    static constexpr qsizetype kLargeNameChars = 20000;
+    static constexpr qsizetype kLargeRowCount = 2000;
     int brokenCount() const { return m_broken; }
     QString statusPill() const;
 
@@ -168,8 +177,20 @@ signals:
     void savedKeywordsChanged();
     void selectionChanged();
     void restoreStateChanged();
+    void isSortingChanged();
 
 private:
+    struct Built {
+        QList<LinkRowsModel::Row> rows;
+        QSet<QUuid> present;
+        int healthy = 0;
+        int total = 0;
+    };
+    // Reads each link's health and drive and builds the rows of `search` in
+    // `order`: the disk and the names only, no state of the screen.
+    static Built build(const QList<LinkedFile>& all, const QString& search, LinkSortOrder order);
+    void apply(Built built);
+    void setSorting(bool on);
     LinkService& service() const;
     std::optional<LinkedFile> find(const QString& id) const;
     void rebuild();
@@ -186,6 +207,8 @@ private:
     int m_healthy = 0;
     int m_broken = 0;
     QSet<QUuid> m_selected;
+    bool m_isSorting = false;
+    Latest m_builds;
 
     std::optional<LinkedFile> m_selectedFile;
     bool m_showRestoreConfirm = false;

@@ -100,11 +100,9 @@ QList<LinkedFile> sort(QList<LinkedFile> rows, LinkSortOrder order,
         break;
     case LinkSortOrder::nameAsc:
     case LinkSortOrder::nameDesc: {
-        const bool asc = order == LinkSortOrder::nameAsc;
-        std::stable_sort(rows.begin(), rows.end(), [asc](const LinkedFile& a, const LinkedFile& b) {
-            const int c = TextOrder::compare(a.fileName.toLower(), b.fileName.toLower());
-            return asc ? c < 0 : c > 0;
-        });
+        TextOrder::sortByText(rows, [](const LinkedFile& f) { return f.fileName.toLower(); },
+                              order == LinkSortOrder::nameAsc ? TextOrder::Direction::ascending
+                                                              : TextOrder::Direction::descending);
         break;
     }
     }

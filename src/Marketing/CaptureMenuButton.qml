@@ -36,11 +36,16 @@ AbstractButton {
     contentItem: Item {
         SymbolIcon { anchors.centerIn: parent; name: "camera.viewfinder"; size: button.glyphSize; color: Theme.white }
     }
-    onClicked: menu.popup(button, 0, -menu.implicitHeight - 4)
+    onClicked: menu.open()
 
     AppMenu {
         id: menu
         objectName: "captureMenu"
+        // Above the button, every time: a bound place follows the menu's
+        // height, which is known only once its entries are laid out (the
+        // first opening used to ask for it before, and got nothing).
+        x: 0
+        y: -height - 4
         AppMenuItem {
             objectName: "captureAppWindowItem"
             text: "Capture App Window"; symbol: "macwindow"

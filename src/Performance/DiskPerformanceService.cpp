@@ -1,6 +1,7 @@
 #include "Performance/DiskPerformanceService.h"
 
 #include "Platform/MachineProbes.h"
+#include "Platform/Volumes.h"
 
 #include <QFile>
 #include <QLocale>
@@ -86,8 +87,19 @@ DiskPerformanceService& DiskPerformanceService::shared()
     return *instance;
 }
 
-DiskPerformanceService::DiskPerformanceService(QObject* parent)
-    : QObject(parent)
+DiskPerformanceService::Sources DiskPerformanceService::Sources::system()
+{
+    return Sources{readDiskStats, [] {
+                       // The volumes every other screen lists, so the disks
+                       // shown here are the ones the user meets elsewhere.
+                       return DiskStats::diskListing(Volumes::mounted(), Volumes::startupDiskName());
+                   }};
+}
+
+DiskPerformanceService::DiskPerformanceService(QObject* parent) : DiskPerformanceService(Sources::system(), parent) {}
+
+DiskPerformanceService::DiskPerformanceService(Sources sources, QObject* parent)
+    : QObject(parent), m_sources(std::move(sources))
 {
     m_timer.setInterval(1000);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -100,9 +112,8 @@ void DiskPerformanceService::startMonitoring()
         return;
     m_isMonitoring = true;
     refreshDiskMap();
-    m_disks = DiskStats::wholeDisks();
     m_clock.start();
-    m_last = DiskStats::parse(readDiskStats());
+    m_last = DiskStats::parse(m_sources.diskStats());
     m_lastMs = 0;
     m_timer.start();
 }
@@ -115,14 +126,15 @@ void DiskPerformanceService::stopMonitoring()
 
 void DiskPerformanceService::refreshDiskMap()
 {
-    const DiskStats::Listing listing = DiskStats::diskListing();
+    const DiskStats::Listing listing = m_sources.listing();
     m_diskMap = buildDiskMap(listing.allDisksAndPartitions);
     m_startupDisk = listing.startupDisk;
+    m_disks = listing.disks();
 }
 
 void DiskPerformanceService::tick()
 {
-    const QList<DiskStats::Counters> now = DiskStats::parse(readDiskStats());
+    const QList<DiskStats::Counters> now = DiskStats::parse(m_sources.diskStats());
     const qint64 ms = m_clock.elapsed();
     const double seconds = double(ms - m_lastMs) / 1000.0;
     const QList<DiskStats::Rate> rates = DiskStats::ratesBetween(m_last, now, seconds, m_disks);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -34,7 +35,16 @@ class DiskPerformanceService : public QObject {
     Q_OBJECT
 public:
     static DiskPerformanceService& shared();
+    // Where the counters and the disks come from.
+    struct Sources {
+        // The kernel's per-disk counters, as /proc/diskstats gives them.
+        std::function<QByteArray()> diskStats;
+        // The disks that hold the volumes the application shows the user.
+        std::function<DiskStats::Listing()> listing;
+        static Sources system();
+    };
     explicit DiskPerformanceService(QObject* parent = nullptr);
+    explicit DiskPerformanceService(Sources sources, QObject* parent = nullptr);
 
     const QList<DiskPerformanceInfo>& diskMetrics() const { return m_diskMetrics; }
     bool isMonitoring() const { return m_isMonitoring; }
@@ -65,6 +75,7 @@ signals:
     void diskMetricsChanged();
 
 private:
+    Sources m_sources;
     QList<DiskPerformanceInfo> m_diskMetrics;
     bool m_isMonitoring = false;
     QHash<QString, DiskMapEntry> m_diskMap;

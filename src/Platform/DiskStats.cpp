@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 #include <algorithm>
 
 namespace kv::DiskStats {
@@ -117,12 +120,24 @@ QByteArray iostatText(const QList<Rate>& rates)
     return names + '\n' + titles + '\n' + values + '\n';
 }
 
-Listing diskListing(const QString& sysBlock)
+QStringList Listing::disks() const
+{
+    QStringList out;
+    for (const QVariant& d : allDisksAndPartitions)
+        out << d.toMap().value(QStringLiteral("DeviceIdentifier")).toString();
+    return out;
+}
+
+Listing diskListing(const QList<MountedVolume>& volumes, const QString& startupName, const QString& sysBlock)
 {
     Listing listing;
     // Block device name -> the volume mounted from it.
     QHash<QString, MountedVolume> mountedFrom;
-    for (const MountedVolume& v : Volumes::mounted()) {
+    // The whole disks behind the volumes, as the volume list found them.
+    QSet<QString> holding;
+    for (const MountedVolume& v : volumes) {
+        for (const QString& d : v.disks)
+            holding.insert(d);
         if (!v.device.startsWith(QLatin1String("/dev/")))
             continue;
         const QString canon = QFileInfo(v.device).canonicalFilePath();
@@ -130,20 +145,20 @@ Listing diskListing(const QString& sysBlock)
         if (!mountedFrom.contains(name) || v.isRoot)
             mountedFrom.insert(name, v);
     }
-    // Block devices mounted for another account only: that account's
-    // drives, which no screen of this user lists (Volumes::isShownToUser).
-    QSet<QString> othersDevices;
-    for (const Volumes::MountRow& r : Volumes::mountRows()) {
-        if (!r.device.startsWith(QLatin1String("/dev/")) || !Volumes::isAnotherAccountsDrive(r.mountPoint))
-            continue;
-        const QString canon = QFileInfo(r.device).canonicalFilePath();
-        othersDevices.insert(QFileInfo(canon.isEmpty() ? r.device : canon).fileName());
-    }
-    auto holderVolume = [&](const QString& sysDir) -> std::optional<MountedVolume> {
-        const QStringList holders = QDir(sysDir + QStringLiteral("/holders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    // The volume of a device mapped on top of this one (LUKS, then LVM on
+    // it), a few levels up at most.
+    const std::function<std::optional<MountedVolume>(const QString&, int)> holderVolume =
+        [&](const QString& sysDir, int depth) -> std::optional<MountedVolume> {
+        if (depth > 4)
+            return std::nullopt;
+        const QStringList holders =
+            QDir(sysDir + QStringLiteral("/holders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
         for (const QString& h : holders)
             if (mountedFrom.contains(h))
                 return mountedFrom.value(h);
+        for (const QString& h : holders)
+            if (const auto v = holderVolume(sysBlock + QLatin1Char('/') + h, depth + 1))
+                return v;
         return std::nullopt;
     };
     auto entryFor = [&](const QString& name, const QString& sysDir) {
@@ -153,44 +168,25 @@ Listing diskListing(const QString& sysBlock)
         if (mountedFrom.contains(name))
             v = mountedFrom.value(name);
         else
-            v = holderVolume(sysDir);
+            v = holderVolume(sysDir, 0);
         QString volumeName;
         if (v) {
-            volumeName = v->name;
+            volumeName = v->isRoot ? startupName : v->name;
             e.insert(QStringLiteral("MountPoint"), v->mountPoint);
         }
-        if (name.startsWith(QLatin1String("dm-"))) {
-            const QString dmName = readLine(sysDir + QStringLiteral("/dm/name"));
-            if (volumeName.isEmpty() || volumeName == QLatin1String("/"))
-                volumeName = dmName;
-        } else if (name.startsWith(QLatin1String("loop")) && volumeName.isEmpty()) {
-            const QString backing = readLine(sysDir + QStringLiteral("/loop/backing_file"));
-            if (!backing.isEmpty())
-                volumeName = QStringLiteral("Loop: ") + QFileInfo(backing).fileName();
-        }
+        if (name.startsWith(QLatin1String("dm-")) && volumeName.isEmpty())
+            volumeName = readLine(sysDir + QStringLiteral("/dm/name"));
         if (volumeName == QLatin1String("/"))
             volumeName.clear();
         if (!volumeName.isEmpty())
             e.insert(QStringLiteral("VolumeName"), volumeName);
-        if (v && v->isRoot)
-            listing.startupDisk = name;
         return e;
     };
     for (const QString& disk : wholeDisks(sysBlock)) {
         const QString sysDir = sysBlock + QLatin1Char('/') + disk;
+        const QStringList subs = QDir(sysDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         QVariantList partitions;
         bool holdsRoot = false;
-        const QStringList subs = QDir(sysDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        bool others = othersDevices.contains(disk);
-        bool ours = mountedFrom.contains(disk);
-        for (const QString& s : subs) {
-            if (isPartitionOf(s, disk)) {
-                others |= othersDevices.contains(s);
-                ours |= mountedFrom.contains(s);
-            }
-        }
-        if (others && !ours)
-            continue;
         for (const QString& s : subs) {
             if (!isPartitionOf(s, disk))
                 continue;
@@ -200,6 +196,10 @@ Listing diskListing(const QString& sysBlock)
         }
         QVariantMap d = entryFor(disk, sysDir);
         holdsRoot |= d.value(QStringLiteral("MountPoint")).toString() == QLatin1String("/");
+        // Nothing of what the user sees lies on it; a device-mapper device
+        // is left to the disks under it, which carry its traffic.
+        if (!holding.contains(disk))
+            continue;
         if (!partitions.isEmpty())
             d.insert(QStringLiteral("Partitions"), partitions);
         if (holdsRoot)

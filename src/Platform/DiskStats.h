@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariantList>
 
+namespace kv {
+struct MountedVolume;
+}
+
 // Block-device throughput from /proc/diskstats, per whole disk.
 namespace kv::DiskStats {
 
@@ -45,13 +49,22 @@ QByteArray iostatText(const QList<Rate>& rates);
 
 // The disk listing in the form `diskutil list -plist` gives it (a list of
 // dictionaries with "DeviceIdentifier", "VolumeName", "MountPoint" and
-// "Partitions"), built from /sys/block and the mount table. A device that is
-// not mounted but holds a mounted device-mapper device (LVM, LUKS) takes that
-// device's volume; device-mapper and loop devices are named by what they are.
+// "Partitions"), built from /sys/block and `volumes`, the volumes the
+// application shows the user (Volumes::mounted()). Only the whole disks
+// behind them (MountedVolume::disks) are listed: an unmounted device, a loop
+// device nothing is mounted from, another account's drive and a
+// device-mapper device (its disks carry its traffic) are not. A device that is not
+// mounted but holds a mounted device-mapper device (LVM, LUKS) takes that
+// device's volume; the root volume is named `startupName`, the name every
+// screen gives the startup disk; a device-mapper device without a volume
+// name by its own name.
 struct Listing {
     QVariantList allDisksAndPartitions;
     QString startupDisk;   // the whole disk behind "/", empty when unknown
+    // The "DeviceIdentifier" of every listed whole disk, in listing order.
+    QStringList disks() const;
 };
-Listing diskListing(const QString& sysBlock = QStringLiteral("/sys/block"));
+Listing diskListing(const QList<MountedVolume>& volumes, const QString& startupName,
+                    const QString& sysBlock = QStringLiteral("/sys/block"));
 
 } // namespace kv::DiskStats

@@ -501,6 +501,8 @@ QList<MountedVolume> volumes(bool listing)
         v.availableBytes = space->available;
         const TableCache::Facts facts = factsOf(r);
         const QSet<QString>& disks = facts.disks;
+        v.disks = QStringList(disks.begin(), disks.end());
+        v.disks.sort();
         v.name = !facts.label.isEmpty() ? facts.label : (v.isRoot ? QStringLiteral("/") : QFileInfo(mp).fileName());
         v.isRemovable = !v.isRoot && facts.removable;
         v.isExternalDrive = countsAsExternalDrive(r, disks, startupDisks) && !drivesSeen.contains(r.deviceNumber);

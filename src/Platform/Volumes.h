@@ -16,6 +16,10 @@ struct MountedVolume {
     QString mountPoint;
     QString device;         // e.g. /dev/sda1
     QString fsType;
+    // The whole disks behind it, by their /sys/block names (a partition's
+    // disk; the disks under an LVM, LUKS or RAID device); none for a file
+    // system no block device backs.
+    QStringList disks;
     qint64 totalBytes = 0;
     qint64 usedBytes = 0;        // as df counts it (see Volumes::Space)
     qint64 availableBytes = 0;   // available to the user (statvfs f_bavail)

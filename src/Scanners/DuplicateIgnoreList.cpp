@@ -49,10 +49,9 @@ QList<IgnoredItem> DuplicateIgnoreList::items() const
     for (auto it = m_ignored.constBegin(); it != m_ignored.constEnd(); ++it)
         items << IgnoredItem{it.key(), it.value()};
     // Plain text order; equal names fall back on the digest, a fixed order.
-    std::sort(items.begin(), items.end(), [](const IgnoredItem& a, const IgnoredItem& b) {
-        const int c = TextOrder::compare(a.filename, b.filename);
-        return c != 0 ? c < 0 : a.hash < b.hash;
-    });
+    TextOrder::sortByText(
+        items, [](const IgnoredItem& i) -> const QString& { return i.filename; }, TextOrder::Direction::ascending,
+        [](const IgnoredItem& a, const IgnoredItem& b) { return a.hash < b.hash; });
     return items;
 }
 

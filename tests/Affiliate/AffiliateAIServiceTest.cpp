@@ -37,6 +37,10 @@ protected:
     SecretStore store{SecretStore::Backend::File};
     LocalServer server;
     std::unique_ptr<AffiliateAIService> service;
+    // The names the test's resolver knows, and how often each was asked;
+    // no name goes to the system's resolver.
+    QHash<QString, QList<QHostAddress>> names{{"localhost", {QHostAddress(QHostAddress::LocalHost)}}};
+    QHash<QString, int> lookups;
 
     void SetUp() override
     {
@@ -44,6 +48,11 @@ protected:
         for (const char* key : {"AIProvider", "AIEndpointURL", "AIModelName"})
             UserDefaults::standard().remove(key);
         service = std::make_unique<AffiliateAIService>(&store);
+        service->resolver = [this](const QString& host, QObject* context,
+                                   std::function<void(const QList<QHostAddress>&)> done) {
+            ++lookups[host];
+            QTimer::singleShot(0, context, [done, addresses = names.value(host)] { done(addresses); });
+        };
     }
     // Runs one generation to its end.
     std::optional<AICopyResult> run(int ms = 10000)
@@ -164,7 +173,7 @@ TEST_F(AIServiceTest, SettingsErrorsCompleteAtOnceAndSendNothing)
 
     service->setProvider(AIProvider::Custom);
     service->setApiKey("sk-secret");
-    for (const char* endpoint : {"http://exa mple.com/v1", "ftp://127.0.0.1/x", "not a url", "http://example.com/v1/chat",
+    for (const char* endpoint : {"http://exa mple.com/v1", "ftp://127.0.0.1/x", "not a url",
                                  "http://8.8.8.8:11434/v1/chat/completions"}) {
         service->setEndpointURL(endpoint);
         called = false;
@@ -178,31 +187,85 @@ TEST_F(AIServiceTest, SettingsErrorsCompleteAtOnceAndSendNothing)
     EXPECT_EQ(server.requests, 0);
 }
 
-// Plain http carries the key in the clear: only to this computer or the
-// local network. The rule is asked as a function; nothing is sent there.
-TEST(AIEndpointRule, PlainHttpOnlyToThisComputerAndTheLocalNetwork)
+// Plain http carries the key in the clear: only to this computer or a
+// network of its own interfaces. The rule is asked as a function over a
+// fixed list of interfaces; nothing is sent there.
+TEST(AIEndpointRule, PlainHttpOnlyToThisComputerAndItsOwnNetworks)
 {
+    const auto entry = [](const char* ip, int prefix) {
+        QNetworkAddressEntry e;
+        e.setIp(QHostAddress(QString::fromLatin1(ip)));
+        e.setPrefixLength(prefix);
+        return e;
+    };
+    const QList<QNetworkAddressEntry> own{entry("192.168.1.20", 24), entry("fd12:3456::9", 64), entry("fe80::5", 64),
+                                          entry("100.64.3.3", 0)};
     struct Case {
-        const char* host;
+        const char* address;
         bool allowed;
     };
     const Case cases[] = {
-        {"localhost", true},         {"LocalHost.", true},       {"127.0.0.1", true},        {"127.8.9.1", true},
-        {"::1", true},               {"192.168.1.5", true},      {"10.0.0.8", true},         {"172.16.0.1", true},
-        {"172.31.255.254", true},    {"169.254.3.4", true},      {"fd12:3456::1", true},     {"fe80::1", true},
-        {"::ffff:192.168.1.5", true}, {"studio.local", true},    {"gpu-box.local.", true},   {"ollama.localhost", true},
-        {"172.32.0.1", false},       {"172.15.255.255", false},  {"192.169.0.1", false},     {"11.0.0.1", false},
-        {"8.8.8.8", false},          {"2001:db8::1", false},     {"example.com", false},     {"local", false},
-        {"mylocal", false},          {"local.example.com", false}, {"", false},
+        {"127.0.0.1", true},          {"127.8.9.1", true},        {"::1", true},             {"192.168.1.5", true},
+        {"::ffff:192.168.1.5", true}, {"fd12:3456::1", true},     {"fe80::1", true},         {"192.168.1.20", true},
+        // Another network, however private its addresses.
+        {"192.168.2.5", false},       {"10.0.0.8", false},        {"172.16.0.1", false},     {"169.254.3.4", false},
+        {"fd99::1", false},           {"8.8.8.8", false},         {"2001:db8::1", false},    {"203.0.113.5", false},
+        // An interface's own address counts, not a network it claims as /0.
+        {"100.64.3.3", true},         {"100.64.3.4", false},
         // What a model server says it listens on reaches this computer.
-        {"0.0.0.0", true},           {"::", true},
+        {"0.0.0.0", true},            {"::", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AIProviders::allowsPlainHttp(QString::fromLatin1(c.host)), c.allowed) << c.host;
-    // This computer by its own name, and by an address of its own.
-    EXPECT_TRUE(AIProviders::allowsPlainHttp(QHostInfo::localHostName()));
-    for (const QHostAddress& own : QNetworkInterface::allAddresses())
-        EXPECT_TRUE(AIProviders::allowsPlainHttp(own.toString())) << own.toString().toStdString();
+        EXPECT_EQ(AIProviders::allowsPlainHttp(QHostAddress(QString::fromLatin1(c.address)), own), c.allowed) << c.address;
+    // This computer's own addresses, as its interfaces have them.
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        EXPECT_TRUE(AIProviders::allowsPlainHttp(a)) << a.toString().toStdString();
+}
+
+// A name is judged by the addresses it leads to, not by how it is spelt: a
+// ".localhost" or ".local" name that leads outside, even by one of its
+// addresses, gets nothing, while one that leads here is sent the request,
+// at the address that was checked (the name was looked up once) and with
+// its own name as the Host.
+TEST_F(AIServiceTest, PlainHttpGoesOnlyWhereTheNameLeadsHere)
+{
+    server.response = LocalServer::reply(200, R"({"choices":[{"message":{"content":"hi"}}]})");
+    service->setProvider(AIProvider::Custom);
+    service->setApiKey("sk-secret");
+    const QHostAddress outside("203.0.113.5");
+    names.insert("kvleak.localhost", {outside});
+    names.insert("studio.local", {QHostAddress("198.51.100.7")});
+    names.insert("both.local", {QHostAddress(QHostAddress::LocalHost), outside});
+    names.insert("kvlocal.localhost", {QHostAddress(QHostAddress::LocalHost)});
+    const struct {
+        const char* host;
+        const char* says;   // empty: sent
+    } cases[] = {
+        {"kvleak.localhost", "\u201ckvleak.localhost\u201d leads to 203.0.113.5, which is neither."},
+        {"studio.local", "leads to 198.51.100.7"},
+        {"both.local", "leads to 203.0.113.5"},
+        {"nowhere.local", "\u201cnowhere.local\u201d could not be found."},
+        {"kvlocal.localhost", ""},
+    };
+    for (const auto& c : cases) {
+        const QString host = QString::fromLatin1(c.host);
+        service->setEndpointURL(QStringLiteral("http://%1:%2/v1/chat/completions").arg(host).arg(server.server.serverPort()));
+        const int before = server.requests;
+        const auto result = run();
+        EXPECT_EQ(lookups.value(host), 1) << c.host;
+        if (*c.says) {
+            ASSERT_FALSE(result->ok()) << c.host;
+            EXPECT_EQ(result->error().domain, "Kestrelvault");
+            EXPECT_TRUE(result->error().message.contains(QString::fromUtf8(c.says))) << result->error().message.toStdString();
+            EXPECT_TRUE(result->error().message.contains("Nothing was sent")) << c.host;
+            EXPECT_EQ(server.requests, before) << c.host;
+        } else {
+            ASSERT_TRUE(result->ok()) << result->error().description().toStdString();
+            EXPECT_EQ(server.requests, before + 1);
+            EXPECT_EQ(server.header("Host"), QStringLiteral("%1:%2").arg(host).arg(server.server.serverPort()).toUtf8());
+            EXPECT_EQ(server.header("Authorization"), "Bearer sk-secret");
+        }
+    }
 }
 
 TEST_F(AIServiceTest, ARequestCanBeCancelledAndTimesOut)

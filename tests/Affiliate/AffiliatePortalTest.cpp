@@ -162,7 +162,8 @@ TEST(AffiliatePortal, TheCopywriterPanelNeverStaysBusy)
     HeaderRunState run;
     AffiliateViewModel vm({&run, &ai}, nullptr);
     ai.setProvider(AIProvider::Custom);
-    ai.setEndpointURL("http://192.0.2.1/v1/chat/completions");
+    // Refused before anything is sent, whatever networks this computer is on.
+    ai.setEndpointURL("http://192.0.2 .1/v1/chat/completions");
     vm.generateAICopy();
     EXPECT_FALSE(vm.isGeneratingCopy());
     EXPECT_TRUE(vm.property("aiGeneratedContent").toString().startsWith("Error parsing response: The endpoint"));

@@ -5,6 +5,8 @@
 #include "Marketing/ScreenshotTarget.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Workspace.h"
+#include "support/DisplayWithWindowManager.h"
+#include "support/LocalServer.h"
 #include "support/LoopDrive.h"
 #include "support/PostSpy.h"
 #include "support/QmlTestSupport.h"
@@ -629,6 +631,75 @@ TEST_F(CopywriterInSettings, GeneratedCopyStaysInsideTheSheet)
     kvtest::saveShot(win->grabWindow(), "copywriter-results-scrolled");
     ai.hostedDelayMs = delay;
     content->setProperty("showSettings", false);
+}
+
+// A server that refuses with a 404 and no body: the failure shows where the
+// user looks, at 1366 × 768 and at 1920 × 1080 at 150 %. The results land in
+// sight (the page scrolls to them) with the reason in them and a note that
+// the request failed; the results take the focus.
+TEST_F(CopywriterInSettings, AFailureShowsInTheResultsInSight)
+{
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        kvtest::rerunInChild({{"QT_SCALE_FACTOR", "1.5"}});
+        if (HasFailure())
+            return;
+    }
+    kvtest::LocalServer server;
+    server.response = kvtest::LocalServer::reply(404, "", "Not Found");
+    kv::AffiliateAIService& ai = kv::AffiliateAIService::shared();
+    ai.setProvider(kv::AIProvider::Custom);
+    ai.setEndpointURL(server.url());
+    open();
+    win->resize(win->devicePixelRatio() > 1.25 ? QSize(1280, 720) : QSize(1366, 768));
+    content->setProperty("showSettings", true);
+    QObject* sheet = find("settingsSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QObject* view = find("settingsView");
+    ASSERT_TRUE(view);
+    view->setProperty("selectedTab", 3);
+    QObject* generate = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (generate = find("aiGenerateButton")) != nullptr; }));
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    kvtest::press(generate, "Generate Viral Copy");
+    auto* results = find<QQuickItem>("aiResults");
+    auto* text = find<QQuickItem>("aiResultText");
+    auto* note = find<QQuickItem>("aiFailureNote");
+    ASSERT_TRUE(results && text && note);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return results->isVisible() && note->isVisible(); }));
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(text->property("text").toString(),
+              "Error parsing response: The server answered with HTTP status 404 (Not Found) and no explanation. "
+              "Check the endpoint and model in your AI settings.");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return text->hasActiveFocus(); }));
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    auto* mode = find<QQuickItem>("webToolsMode");
+    ASSERT_TRUE(mode);
+    auto* flick = mode->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick);
+    ASSERT_TRUE(kvtest::waitForStill(flick));
+    const QRectF viewBox = flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height()));
+    const QRectF noteBox = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+    const QRectF textBox = text->mapRectToScene(QRectF(0, 0, text->width(), std::min<qreal>(text->height(), 40)));
+    const QRectF sceneBox(QPointF(0, 0), win->size());
+    for (const auto& [what, box] : {std::pair{"the failure note", noteBox}, std::pair{"the reason", textBox}}) {
+        EXPECT_TRUE(viewBox.contains(box) && sceneBox.contains(box))
+            << what << " at " << box.top() << "–" << box.bottom() << ", the page shows " << viewBox.top() << "–"
+            << viewBox.bottom() << " (scale " << win->devicePixelRatio() << ")";
+    }
+    // The reason is drawn in the box: light text on its dark fill (it was
+    // left blank at 150 %).
+    const QImage shot = win->grabWindow();
+    kvtest::saveShot(shot, QStringLiteral("copywriter-failure-%1").arg(win->width()));
+    const qreal dpr = qreal(shot.width()) / win->width();
+    const QRect firstLine = QRectF(textBox.topLeft() * dpr, QSizeF(std::min<qreal>(textBox.width(), 400), 30) * dpr).toRect();
+    int lit = 0;
+    for (int y = firstLine.top(); y <= firstLine.bottom(); ++y)
+        for (int x = firstLine.left(); x <= firstLine.right(); ++x)
+            lit += qGray(shot.pixel(x, y)) > 170;
+    EXPECT_GT(lit, 100) << "no text drawn in the results box at scale " << dpr;
+    content->setProperty("showSettings", false);
+    ai.setEndpointURL(QString());
 }
 
 // A sheet of the settings window gives the keys back when it closes: after

@@ -413,6 +413,17 @@ TEST_F(FinderScreenTest, HeadersKeepTheirInsetsAtEveryWidth)
         auto* track = find<QQuickItem>("deepEngineSwitch")->property("indicator").value<QQuickItem*>();
         const QRectF drawn = track->mapRectToScene(track->boundingRect());
         EXPECT_NEAR(at(find<QQuickItem>("deepEngineDivider")).x() - drawn.right(), 16.0, 1.0) << "at " << size.width();
+        // "Done" stands beside the header's card, clear of it and of the
+        // drive chips at its right end.
+        auto* done = find<QQuickItem>("finderDoneButton");
+        ASSERT_TRUE(done && done->isVisible());
+        const QRectF doneBox = done->mapRectToScene(done->boundingRect());
+        const QRectF card = panel->mapRectToScene(panel->boundingRect());
+        EXPECT_LE(card.right(), doneBox.left() - 8) << "at " << size.width() << ": the card reaches " << card.right()
+                                                     << ", Done starts at " << doneBox.left();
+        auto* chip = find<QQuickItem>("driveChip_/");
+        ASSERT_TRUE(chip);
+        EXPECT_FALSE(chip->mapRectToScene(chip->boundingRect()).intersects(doneBox)) << "at " << size.width();
         kvtest::saveShot(win()->grabWindow(), QStringLiteral("finder-full-%1").arg(size.width()));
     }
     click("scanNowButton");

@@ -8,6 +8,7 @@
 #include "support/PostSpy.h"
 #include "support/TempHome.h"
 #include "Files/FaultHook.h"
+#include "Format/TextOrder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -382,6 +383,47 @@ TEST_F(RegistryScreen, SavedTermsLiveInTheDefaultsAndTheStarFollowsTheSearch)
     vm->removeKeyword("raw");
     EXPECT_TRUE(vm->savedKeywords().isEmpty());
     EXPECT_EQ(vm->searchText(), "photos");
+}
+
+// Names of thousands of combining marks take long to compose: a registry of
+// them is sorted off the window's thread. The rows shown stay as they were
+// until the new order lands, which is the order the names compare in.
+TEST_F(RegistryScreen, ARegistryOfHeavyNamesIsSortedOffTheWindowsThread)
+{
+    QString marks;
+    for (int i = 0; i < 5000; ++i)
+        marks += QStringLiteral("\u0301\u0323");   // out of canonical order: composing reorders them
+    for (const char* letter : {"c", "A", "f", "b", "E", "d"}) {
+        kv::LinkedFile f = row(QStringLiteral("x.txt"), fx.home.path() + "/Items/" + letter, fx.home.path() + "/Drive/" + letter);
+        f.fileName = QString::fromLatin1(letter) + marks + QStringLiteral(".txt");
+        fx.rows << f;
+    }
+    open();
+    ASSERT_TRUE(waitUntil([this] { return !vm->isSorting(); }));
+    const QList<kv::LinkedFile> before = vm->sortedFiles();
+    ASSERT_EQ(before.size(), 6);
+
+    QSignalSpy landed(vm.get(), &kv::LinkRegistryViewModel::listChanged);
+    vm->setSortOrder(kv::LinkSortOrder::nameDesc);
+    EXPECT_TRUE(vm->isSorting());
+    EXPECT_EQ(landed.count(), 0);
+    EXPECT_EQ(vm->sortedFiles().first().id, before.first().id) << "the rows shown stay until the new order lands";
+    ASSERT_TRUE(waitUntil([this] { return !vm->isSorting(); }));
+    EXPECT_EQ(landed.count(), 1);
+
+    // The order of comparing the lower-cased names themselves, Z to A (the
+    // letters compose with the marks, so not the letters' own order).
+    QList<kv::LinkedFile> expected = fx.rows;
+    std::stable_sort(expected.begin(), expected.end(), [](const kv::LinkedFile& a, const kv::LinkedFile& b) {
+        return kv::TextOrder::compare(a.fileName.toLower(), b.fileName.toLower()) > 0;
+    });
+    QStringList shown, wanted;
+    for (const kv::LinkedFile& f : vm->sortedFiles())
+        shown << f.fileName.left(1);
+    for (const kv::LinkedFile& f : expected)
+        wanted << f.fileName.left(1);
+    EXPECT_EQ(shown, wanted);
+    EXPECT_EQ(wanted, QStringList({"E", "A", "d", "b", "c", "f"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -299,3 +299,43 @@ TEST_F(FloatingPanel, TheButtonsCastSoftShadowsAsDrawn)
         QTest::mouseMove(&window, QPoint(5, 5));
     }
 }
+
+namespace {
+
+// The camera button's menu opens above the button, its first time as every
+// time after: nothing of it covers the button, wherever the pointer is.
+TEST_F(FloatingPanel, TheCameraButtonsMenuOpensAboveItEveryTime)
+{
+    for (const char* type : {"InAppCaptureButton", "FloatingCaptureButton"}) {
+        std::unique_ptr<QQuickItem> root(show(QByteArray("Rectangle { color: \"black\"\n") + type
+                                                  + " { objectName: \"face\"; x: 300; y: 330 } }",
+                                              QSizeF(480, 400)));
+        ASSERT_TRUE(root);
+        auto* face = qobject_cast<QQuickItem*>(find("face"));
+        QObject* menu = kvtest::findByName(face, "captureMenu");
+        ASSERT_TRUE(face && menu) << type;
+        ASSERT_TRUE(kvtest::waitForStill(face));
+        for (int opening = 1; opening <= 2; ++opening) {
+            // Clicked near the face's lower edge, where a menu opened at the
+            // pointer would lie on the face.
+            QTest::mouseClick(&window, Qt::LeftButton, {},
+                              face->mapToScene(QPointF(face->width() / 2, face->height() - 6)).toPoint());
+            ASSERT_TRUE(kvtest::waitUntil([&] { return menu->property("opened").toBool(); })) << type << " " << opening;
+            auto* box = menu->property("contentItem").value<QQuickItem*>();
+            ASSERT_TRUE(box);
+            ASSERT_TRUE(kvtest::waitForStill(box));
+            auto* item = box->parentItem();   // the popup's own item
+            const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QRectF button = face->mapRectToScene(QRectF(0, 0, face->width(), face->height()));
+            EXPECT_GT(shown.height(), 40) << type << " " << opening;
+            EXPECT_LE(shown.bottom(), button.top() + 0.5)
+                << type << " opening " << opening << ": the menu " << shown.top() << "–" << shown.bottom()
+                << " covers the button from " << button.top();
+            kvtest::saveShot(window.grabWindow(), QStringLiteral("capture-menu-%1-%2").arg(type).arg(opening));
+            QMetaObject::invokeMethod(menu, "close");
+            ASSERT_TRUE(kvtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
+        }
+    }
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "Performance/DiskPerformanceService.h"
 #include "Platform/DiskStats.h"
+#include "Platform/Volumes.h"
+#include "support/TempHome.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -132,4 +134,70 @@ TEST(DiskPerformance, DiskutilListing)
     EXPECT_FALSE(DiskPerformanceService::parseDiskutilPlist("not a plist"));
     EXPECT_FALSE(DiskPerformanceService::parseDiskutilPlist("<plist><array/></plist>"));
     EXPECT_FALSE(DiskPerformanceService::parseDiskutilPlist("<plist><dict><key>AllDisksAndPartitions</key><string>x</string></dict></plist>"));
+}
+
+// The disk-activity list shows the disks that hold what this user sees: the
+// startup disk and the user's own drives, by the names the rest of the
+// application gives them. Loop devices nothing is mounted from, a disk that
+// is not mounted and another account's drive (not among the user's volumes)
+// stay out, though /sys/block and the counters name them all.
+TEST(DiskPerformance, ListsTheDisksOfTheUsersVolumesByTheirNames)
+{
+    kvtest::TempHome home;
+    const QString sysBlock = home.mkdir("sys/block");
+    const auto disk = [&](const QString& name, const QStringList& partitions = {}) {
+        home.writeFile("sys/block/" + name + "/size", QByteArray("2048\n"));
+        for (const QString& p : partitions)
+            home.writeFile("sys/block/" + name + "/" + p + "/size", QByteArray("1024\n"));
+    };
+    disk("nvme0n1", {"nvme0n1p1", "nvme0n1p2"});   // the startup disk
+    disk("sda", {"sda1"});                         // the user's stick
+    disk("sdb", {"sdb1"});                         // mounted for another account
+    disk("sdc", {"sdc1"});                         // attached, not mounted
+    disk("sdd", {"sdd1"});                         // the user's LUKS drive, opened as dm-0
+    home.writeFile("sys/block/sdd/sdd1/holders/dm-0/.keep", QByteArray());
+    disk("dm-0");
+    home.writeFile("sys/block/dm-0/dm/name", QByteArray("luks-vault\n"));
+    QByteArray stats;
+    const auto counters = [&](int step) {
+        QByteArray text;
+        QStringList names{"nvme0n1", "nvme0n1p1", "nvme0n1p2", "sda", "sda1", "sdb", "sdb1", "sdc", "sdc1", "sdd", "sdd1", "dm-0"};
+        for (int i = 0; i < 15; ++i) {
+            disk(QStringLiteral("loop%1").arg(i));
+            names << QStringLiteral("loop%1").arg(i);
+        }
+        for (const QString& n : names)
+            text += QStringLiteral(" 8 0 %1 %2 0 %3 0 0 0 0 0 0 0 0\n").arg(n).arg(10 * step).arg(2048 * step).toUtf8();
+        return text;
+    };
+    stats = counters(1);
+
+    const auto volume = [](const QString& name, const QString& mountPoint, const QString& device, const QStringList& disks) {
+        kv::MountedVolume v;
+        v.name = name;
+        v.mountPoint = mountPoint;
+        v.device = device;
+        v.disks = disks;
+        v.isRoot = mountPoint == "/";
+        return v;
+    };
+    // What Volumes::mounted() gives this user: another account's drive is
+    // not among them.
+    const QList<kv::MountedVolume> volumes{
+        volume("/", "/", "/dev/nvme0n1p2", {"nvme0n1"}),
+        volume("KV Stick", "/media/me/KV Stick", "/dev/sda1", {"sda"}),
+        volume("Vault", "/media/me/Vault", "/dev/dm-0", {"sdd"}),
+    };
+    DiskPerformanceService::Sources sources{[&] { return stats; },
+                                            [&] { return DiskStats::diskListing(volumes, "KV Startup", sysBlock); }};
+    DiskPerformanceService service(sources);
+    service.startMonitoring();
+    stats = counters(2);
+    service.tick();
+    service.stopMonitoring();
+
+    QStringList shown;
+    for (const DiskPerformanceInfo& d : service.diskMetrics())
+        shown << d.bsdName + "=" + d.name + (d.isStartup ? " (startup)" : "");
+    EXPECT_EQ(shown, QStringList({"nvme0n1=KV Startup (startup)", "sda=KV Stick", "sdd=Vault"}));
 }
