@@ -7,6 +7,7 @@
 #include "Marketing/ScreenshotService.h"
 #include "Marketing/WindowGrab.h"
 #include "Models/Screens.h"
+#include "Performance/PerformanceViewModel.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/SystemSpecsService.h"
 #include "support/DisplayWithWindowManager.h"
@@ -230,10 +231,11 @@ bool scrollEverything(QQuickWindow* window, QQuickItem* root, bool down)
 }
 
 // The window at one of the two sizes the screens are checked at, with the
-// kit's camera button on, over each screen in the user's own data and the
-// demo's.
+// kit's camera button on, over a few screens in turn (a window for each
+// few: building one costs about as much as looking at two screens), each
+// in the user's own data and the demo's.
 struct CornerCase {
-    int tab;
+    std::vector<int> tabs;
     bool large;   // 1920 × 1080 at 150 %, else 1366 × 768 at 100 %
 };
 
@@ -263,6 +265,11 @@ protected:
     void look(const QString& where)
     {
         auto* screen = find<QQuickItem>("screenLoader");
+        ASSERT_TRUE(screen);
+        // The performance screen samples the machine every second; its
+        // sampling stops, so that what it shows comes to rest at any load.
+        for (auto* sampling : screen->findChildren<PerformanceViewModel*>())
+            sampling->setActive(false);
         ASSERT_TRUE(kvtest::waitForStill(screen)) << where.toStdString();
         ASSERT_TRUE(button->isVisible()) << where.toStdString();
         kvtest::saveShot(win, "corner-" + where);
@@ -279,6 +286,11 @@ protected:
         content->setProperty("selectedTab", tab);
         kvtest::drainEvents();
     }
+    // Looks at the screen of `tab` in both data.
+    void lookAt(int tab);
+    // Looks at what the screen of `tab` shows after its own step (a scan, a
+    // choice), where it has one.
+    void lookAfterItsStep(int tab);
 };
 
 // With the kit on, its camera button covers no control of any screen, in
@@ -289,10 +301,18 @@ protected:
 // buttons: the screens leave it its corner.
 TEST_P(CaptureButtonCorner, CoversNoControlAndLeavesTheLowestRowsInSight)
 {
-    const int tab = GetParam().tab;
     home.writeFile("Documents/passport notes.txt", QByteArray("passport number and renewal date"));
     if (!openAtTheCaseSize())
         return;
+    for (const int tab : GetParam().tabs)
+        ASSERT_NO_FATAL_FAILURE(lookAt(tab));
+    for (const int tab : GetParam().tabs)
+        ASSERT_NO_FATAL_FAILURE(lookAfterItsStep(tab));
+    EXPECT_EQ(problems, QStringList());
+}
+
+void CaptureButtonCorner::lookAt(int tab)
+{
     for (const char* demo : {"off", "silicon"}) {
         DemoDataService::shared().setDemoModeType(demo);
         showTab(tab);
@@ -300,6 +320,10 @@ TEST_P(CaptureButtonCorner, CoversNoControlAndLeavesTheLowestRowsInSight)
         // Away and back, so that the screen is built anew on the next data.
         showTab(tab == 0 ? 2 : 0);
     }
+}
+
+void CaptureButtonCorner::lookAfterItsStep(int tab)
+{
     if (tab == 1) {
         // System Junk with the demo's results: its bar with Clean at the foot.
         DemoDataService::shared().setDemoModeType("silicon");
@@ -357,23 +381,23 @@ TEST_P(CaptureButtonCorner, CoversNoControlAndLeavesTheLowestRowsInSight)
         ASSERT_NO_FATAL_FAILURE(look("finder-pane"));
         RavaVozuvService::shared().reset();
     }
-    EXPECT_EQ(problems, QStringList());
 }
 
 std::vector<CornerCase> cornerCases()
 {
     std::vector<CornerCase> cases;
     for (const bool large : {false, true})
-        for (const int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14})
-            cases.push_back({tab, large});
+        for (const std::vector<int>& tabs : std::vector<std::vector<int>>{{0, 1, 2}, {4, 5, 6}, {7, 8, 9, 10}, {12, 13, 14}})
+            cases.push_back({tabs, large});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CaptureButtonCorner, testing::ValuesIn(cornerCases()),
                          [](const testing::TestParamInfo<CornerCase>& info) {
-                             return (Screens::forTab(info.param.tab).name
-                                     + (info.param.large ? "_1920x1080at150" : "_1366x768"))
-                                 .toStdString();
+                             QStringList names;
+                             for (const int tab : info.param.tabs)
+                                 names << Screens::forTab(tab).name;
+                             return (names.join('_') + (info.param.large ? "_1920x1080at150" : "_1366x768")).toStdString();
                          });
 
 // A tooltip left open under the resting pointer is not in a capture, at the

@@ -6,9 +6,6 @@
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QHash>
 #include <QImage>
 #include <QQuickItem>
@@ -130,32 +127,13 @@ bool waitUntilSteady(QQuickWindow* window, const std::function<QVariant()>& valu
     return false;
 }
 
-// What `window` last put on screen. Offscreen that is a copy of its backing
-// store, the frame just drawn; a grab of the window instead renders the whole
-// scene again, which costs more than the frame itself (only the parts that
-// changed are drawn) and, over a screen's many steady checks, most of a
-// screen test's time. Elsewhere, or before the first frame, the window is
-// grabbed.
-static QImage lastFrame(QQuickWindow* window)
-{
-    static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
-    if (offscreen && window->isExposed() && window->screen()) {
-        QImage frame = window->screen()->grabWindow(window->winId()).toImage();
-        if (!frame.isNull()) {
-            frame.setDevicePixelRatio(window->effectiveDevicePixelRatio());
-            return frame;
-        }
-    }
-    return window->grabWindow();
-}
-
 bool waitForStill(QQuickItem* item, int ms)
 {
     if (!item || !item->window())
         return false;
     QQuickWindow* window = item->window();
     return waitUntilSteady(window, [&] {
-        const QImage grab = lastFrame(window);
+        const QImage grab = window->grabWindow();
         const qreal scale = grab.devicePixelRatio();
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         return QVariant(grab.copy(QRect(qFloor(box.x() * scale), qFloor(box.y() * scale),
