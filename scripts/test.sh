@@ -23,8 +23,9 @@ deps_log="$(mktemp "${TMPDIR:-/tmp}/kv-test-tools-XXXXXX.log")"
 bash scripts/install-deps.sh --test-run >"$deps_log" 2>&1 &
 deps_pid=$!
 # A failed build still lets the install finish: an apt run stopped halfway
-# leaves the package database for the user to mend.
-trap 'wait "$deps_pid" 2>/dev/null || true' EXIT
+# leaves the package database for the user to mend. Its log stays only when
+# it failed.
+trap 'wait "$deps_pid" 2>/dev/null && rm -f "$deps_log" || true' EXIT
 if [ "$SANITIZE" = ON ]; then
     BUILD_DIR="${BUILD_DIR:-build-asan}"
     BENCH=OFF
