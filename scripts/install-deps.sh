@@ -4,7 +4,12 @@
 # a virtual one, which dpkg never lists as installed).
 #   install-deps.sh            what building and running the application need
 #   install-deps.sh --test     that, plus the test and benchmark libraries and
-#                              the tools the tests run (scripts/test.sh)
+#                              the tools the tests run
+#   install-deps.sh --test-build  what building the tests and benchmarks
+#                              needs: the first list and the test libraries
+#   install-deps.sh --test-run    only the tools the tests run, which the
+#                              build does not need (scripts/test.sh installs
+#                              them while the tests build)
 #   install-deps.sh --bench    that of --test, plus the peer tools the benchmark
 #                              scripts compare with
 #   install-deps.sh --package  what building the application needs, plus the
@@ -90,12 +95,15 @@ BUILD_RUN_PACKAGES=(
   xdg-utils
 )
 
-# Tests, and the benchmarks' build.
-TEST_PACKAGES=(
-  # Test and benchmark libraries
+# The tests' and the benchmarks' build.
+TEST_BUILD_PACKAGES=(
   libbenchmark-dev
   libgmock-dev
   libgtest-dev
+)
+
+# What the tests run, and nothing builds against.
+TEST_RUN_PACKAGES=(
   # Demuxers a desktop often has, which would follow a playlist in a file
   gstreamer1.0-plugins-bad
   # Headless display and window manager, test drives, pictures, icons
@@ -139,11 +147,13 @@ PACKAGE_PACKAGES=(
 
 PACKAGES=("${BUILD_RUN_PACKAGES[@]}")
 case "${1:-}" in
-  --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
-  --bench) PACKAGES+=("${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}") ;;
+  --test) PACKAGES+=("${TEST_BUILD_PACKAGES[@]}" "${TEST_RUN_PACKAGES[@]}") ;;
+  --test-build) PACKAGES+=("${TEST_BUILD_PACKAGES[@]}") ;;
+  --test-run) PACKAGES=("${TEST_RUN_PACKAGES[@]}") ;;
+  --bench) PACKAGES+=("${TEST_BUILD_PACKAGES[@]}" "${TEST_RUN_PACKAGES[@]}" "${BENCH_PACKAGES[@]}") ;;
   --package) PACKAGES+=("${PACKAGE_PACKAGES[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--test|--bench|--package]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--test|--test-build|--test-run|--bench|--package]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -157,6 +167,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   # On a busy machine another apt run may hold the lock: wait for it.
   lock=(-o DPkg::Lock::Timeout=600)
-  $SUDO apt-get "${lock[@]}" update -qq
-  $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+  install() { $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"; }
+  # The package lists are fetched again only when none was written in the
+  # last hour: the test command after the run command would otherwise spend
+  # its first seconds fetching the lists the run command has just fetched. (A
+  # list apt found unchanged may keep its old time, which errs towards
+  # fetching.) Should the lists be stale all the same (a package replaced on
+  # the mirror), the install fails and runs once more on fresh lists.
+  lists=/var/lib/apt/lists
+  if [ -n "$(find "$lists" -maxdepth 1 -name '*Packages*' -cmin -60 -print -quit 2>/dev/null)" ]; then
+    install || { $SUDO apt-get "${lock[@]}" update -qq && install; }
+  else
+    $SUDO apt-get "${lock[@]}" update -qq
+    install
+  fi
 fi

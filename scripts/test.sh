@@ -14,7 +14,18 @@ case "${1:-}" in
 esac
 phase() { echo "[phase $(date +%s.%N)] $*"; }
 phase packages
-bash scripts/install-deps.sh --test
+# What the build needs now; the tools only the tests run (a display server,
+# a window manager, the icon theme, whose install alone takes most of a
+# minute) are installed while the tests build, and waited for before they
+# run.
+bash scripts/install-deps.sh --test-build
+deps_log="$(mktemp "${TMPDIR:-/tmp}/kv-test-tools-XXXXXX.log")"
+bash scripts/install-deps.sh --test-run >"$deps_log" 2>&1 &
+deps_pid=$!
+# A failed build still lets the install finish: an apt run stopped halfway
+# leaves the package database for the user to mend. Its log stays only when
+# it failed.
+trap 'wait "$deps_pid" 2>/dev/null && rm -f "$deps_log" || true' EXIT
 if [ "$SANITIZE" = ON ]; then
     BUILD_DIR="${BUILD_DIR:-build-asan}"
     BENCH=OFF
@@ -39,6 +50,14 @@ phase configure
 cmake -S . -B "$BUILD_DIR" -G Ninja -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH="$BENCH" -DKV_SANITIZE="$SANITIZE"
 phase build-tests
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+phase test-tools
+if ! wait "$deps_pid"; then
+    cat "$deps_log" >&2
+    echo "installing the tools the tests run failed (scripts/install-deps.sh --test-run)" >&2
+    exit 1
+fi
+trap - EXIT
+rm -f "$deps_log"
 export QT_QPA_PLATFORM=offscreen
 # The tests make and drop many window-sized pictures. glibc would give each
 # back to the system and fault in fresh pages for the next one, and on a

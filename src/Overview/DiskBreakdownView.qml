@@ -227,7 +227,8 @@ Rectangle {
                         }
                     }
                 }
-                Item { implicitHeight: 8 }
+                // Scrolled to the end, the last rows clear the camera button.
+                Item { implicitHeight: Math.max(8, CornerRoom.height - 24) }
             }
         }
     }

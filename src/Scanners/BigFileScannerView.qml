@@ -311,7 +311,8 @@ Item {
                     clip: true
                     spacing: 8
                     topMargin: 10
-                    bottomMargin: 16
+                    // Scrolled to the end, the last row clears the camera button.
+                    bottomMargin: Math.max(16, CornerRoom.height)
                     leftMargin: 16
                     rightMargin: 16
                     model: vm.files

@@ -665,7 +665,7 @@ TEST_P(EveryBuiltScreen, KeepsEveryControlInSight)
         settleScreen();
         ASSERT_EQ(shown->size(), size);
         const QString name = QStringLiteral("tab%1-%2x%3@%4").arg(tab).arg(size.width()).arg(size.height()).arg(scale);
-        kvtest::saveShot(shown->grabWindow(), name);
+        kvtest::saveShot(shown, name);
         for (const QString& p : controlsOutOfSight(shown))
             problems << name + QStringLiteral(": ") + p;
     }
@@ -849,7 +849,7 @@ TEST_F(ScreensTest, TabReachesEveryControlWithItsRing)
             find<QQuickItem>(QStringLiteral("sidebarRow_%1").arg(entry.tab))->forceActiveFocus(Qt::TabFocusReason);
         const QList<QQuickItem*> candidates = tabStopsInSight(win->contentItem());
         const QList<TabStop> round = tabRound(win);
-        kvtest::saveShot(win->grabWindow(), QStringLiteral("tab-round-%1").arg(entry.tab));
+        kvtest::saveShot(win, QStringLiteral("tab-round-%1").arg(entry.tab));
         const QString title = entry.title;
         for (const QString& p : tabRoundProblems(candidates, round, [&](QQuickItem* item) {
                  return screen->isAncestorOf(item) ? title : QStringLiteral("Sidebar");
@@ -953,7 +953,7 @@ TEST_F(ScreensTest, SettingsTabsReachEveryControlWithItsRing)
         done->forceActiveFocus(Qt::TabFocusReason);
         const QList<QQuickItem*> candidates = tabStopsInSight(settings->contentItem());
         const QList<TabStop> round = tabRound(settings);
-        kvtest::saveShot(settings->grabWindow(), QStringLiteral("tab-round-settings-%1").arg(tab));
+        kvtest::saveShot(settings, QStringLiteral("tab-round-settings-%1").arg(tab));
         const QString where = QStringLiteral("Settings ") + tabs[tab];
         for (const QString& p : tabRoundProblems(candidates, round, [&](QQuickItem*) { return where; }))
             if (!problems.contains(p))

@@ -6,6 +6,8 @@
 #include "Marketing/PrivacyScreenshotKit.h"
 #include "Marketing/ScreenshotService.h"
 #include "Marketing/WindowGrab.h"
+#include "Models/Screens.h"
+#include "Performance/PerformanceViewModel.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/SystemSpecsService.h"
 #include "support/DisplayWithWindowManager.h"
@@ -144,24 +146,40 @@ TEST_F(CapturePicture, TheSwipeReviewsCaptureButtonIsNotInItsPicture)
     EXPECT_TRUE(kvtest::waitUntil([&] { return button->opacity() == 1.0; }));
 }
 
-// The controls of the shown screens that the kit's camera button lies over
-// or crowds: each shown, enabled control (a button, a field, a Tab stop
-// other than a scrolling list, whose rows count) whose part in sight,
-// inside every view that clips it, comes within 8 points of the button's
-// face (which grows by a tenth under the pointer).
-QStringList controlsUnder(QQuickItem* button, QQuickItem* root)
+// What the kit's camera button lies over or crowds on the shown screens:
+// each shown, enabled control (a button, a field, a Tab stop other than a
+// scrolling list, whose rows count) and, with `texts`, each text's glyphs,
+// whose part in sight, inside every view that clips it, comes within 8
+// points of the button's face (which grows by a tenth under the pointer).
+QStringList coveredBy(QQuickItem* button, QQuickItem* root, bool texts)
 {
     const QRectF face = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).adjusted(-8, -8, 8, 8);
     QStringList under;
     std::function<void(QQuickItem*, QRectF)> walk = [&](QQuickItem* item, QRectF seen) {
-        if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled() || item == button)
+        if (!item->isVisible() || item->opacity() <= 0 || item == button)
             return;
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        const bool control = item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextInput")
-                             || item->inherits("QQuickTextEdit")
-                             || (item->activeFocusOnTab() && !item->inherits("QQuickFlickable"));
+        const bool control = item->isEnabled()
+                             && (item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextInput")
+                                 || item->inherits("QQuickTextEdit")
+                                 || (item->activeFocusOnTab() && !item->inherits("QQuickFlickable")));
         if (control && box.intersected(seen).intersects(face))
             under << QStringLiteral("%1 \"%2\"").arg(item->objectName(), item->property("text").toString());
+        const QString words = item->property("text").toString();
+        if (texts && item->inherits("QQuickText") && !words.trimmed().isEmpty()) {
+            // The glyphs, placed in the text's box by its alignment.
+            const qreal left = item->property("leftPadding").toReal(), top = item->property("topPadding").toReal();
+            const qreal room = item->width() - left - item->property("rightPadding").toReal();
+            const qreal tall = item->height() - top - item->property("bottomPadding").toReal();
+            const qreal w = std::min(room, item->property("contentWidth").toReal());
+            const qreal h = std::min(tall, item->property("contentHeight").toReal());
+            const int halign = item->property("effectiveHorizontalAlignment").toInt();
+            const int valign = item->property("verticalAlignment").toInt();
+            const qreal x = left + (halign & Qt::AlignRight ? room - w : halign & Qt::AlignHCenter ? (room - w) / 2 : 0);
+            const qreal y = top + (valign & Qt::AlignBottom ? tall - h : valign & Qt::AlignVCenter ? (tall - h) / 2 : 0);
+            if (item->mapRectToScene(QRectF(x, y, w, h)).intersected(seen).intersects(face))
+                under << QStringLiteral("text \"%1\"").arg(words);
+        }
         if (item->clip())
             seen = seen.intersected(box);
         for (QQuickItem* child : item->childItems())
@@ -171,84 +189,216 @@ QStringList controlsUnder(QQuickItem* button, QQuickItem* root)
     return under;
 }
 
-// With the kit on, its camera button covers no control of any screen, in
-// the user's own data or the demo's, nor System Junk's bottom bar after a
-// scan, nor the finder's Open and file manager buttons; the screens leave it
-// its corner.
-TEST_F(CapturePicture, TheCaptureButtonCoversNoControl)
+// Scrolls every list and scroller shown below `root` to its foot (or, not
+// `down`, its top), as far as the wheel goes, outer ones first; lists that
+// build their rows as they come into sight grow meanwhile, so this goes on
+// until none moves, and then until the screen is still with none to move
+// (what a screen shows may still grow as its data comes in). False when
+// they never come to rest.
+bool scrollEverything(QQuickWindow* window, QQuickItem* root, bool down)
 {
-    // 1920 × 1080 at 150 % runs in a process of its own, the same way.
-    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
-        rerunInChild({{"QT_SCALE_FACTOR", "1.5"}});
-        if (HasFailure())
-            return;
+    for (int round = 0; round < 20; ++round) {
+        bool moved = false;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickFlickable")) {
+                const qreal height = item->height();
+                const qreal end = item->property("originY").toReal() + item->property("contentHeight").toReal()
+                                  + item->property("bottomMargin").toReal() - height;
+                const qreal start = item->property("originY").toReal() - item->property("topMargin").toReal();
+                const qreal to = down ? std::max(start, end) : start;
+                if (std::abs(item->property("contentY").toReal() - to) > 0.5) {
+                    item->setProperty("contentY", to);
+                    moved = true;
+                }
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        if (!moved && kvtest::waitForStill(root)) {
+            // Still at the ends once the screen rests.
+            moved = false;
+            walk(root);
+            if (!moved)
+                return true;
+        }
+        if (!kvtest::waitForFrame(window))
+            return false;
     }
-    home.writeFile("Documents/passport notes.txt", QByteArray("passport number and renewal date"));
-    open();
-    // 1366 × 768, or 1920 × 1080 at 150 % when run so.
-    win->resize(win->devicePixelRatio() > 1.25 ? QSize(1280, 720) : QSize(1366, 768));
-    PrivacyScreenshotKit::shared().setEnabled(true);
-    auto* button = find<QQuickItem>("inAppCaptureButton");
-    ASSERT_TRUE(button);
+    return false;
+}
+
+// The window at one of the two sizes the screens are checked at, with the
+// kit's camera button on, over a few screens in turn (a window for each
+// few: building one costs about as much as looking at two screens), each
+// in the user's own data and the demo's.
+struct CornerCase {
+    std::vector<int> tabs;
+    bool large;   // 1920 × 1080 at 150 %, else 1366 × 768 at 100 %
+};
+
+class CaptureButtonCorner : public CapturePicture, public testing::WithParamInterface<CornerCase> {
+protected:
+    QQuickItem* button = nullptr;
     QStringList problems;
-    const auto look = [&](const QString& where) {
+
+    // Opens the window at the case's size with the kit on; false when the
+    // test runs again in a process of its own at 150 % instead.
+    bool openAtTheCaseSize()
+    {
+        if (GetParam().large && !qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+            rerunInChild({{"QT_SCALE_FACTOR", "1.5"}});
+            return false;
+        }
+        open();
+        win->resize(GetParam().large ? QSize(1280, 720) : QSize(1366, 768));
+        PrivacyScreenshotKit::shared().setEnabled(true);
+        button = find<QQuickItem>("inAppCaptureButton");
+        EXPECT_TRUE(button);
+        return button != nullptr;
+    }
+    // What the button covers on the screen as it is (controls), and with
+    // everything scrolled down to its lowest rows (controls and texts: the
+    // foot of a screen can be scrolled no further out from under it).
+    void look(const QString& where)
+    {
         auto* screen = find<QQuickItem>("screenLoader");
+        ASSERT_TRUE(screen);
+        // The performance screen samples the machine every second; its
+        // sampling stops, so that what it shows comes to rest at any load.
+        for (auto* sampling : screen->findChildren<PerformanceViewModel*>())
+            sampling->setActive(false);
         ASSERT_TRUE(kvtest::waitForStill(screen)) << where.toStdString();
         ASSERT_TRUE(button->isVisible()) << where.toStdString();
-        kvtest::saveShot(win->grabWindow(), "corner-" + where);
-        for (const QString& c : controlsUnder(button, win->contentItem()))
+        kvtest::saveShot(win, "corner-" + where);
+        for (const QString& c : coveredBy(button, win->contentItem(), false))
             problems << where + ": " + c;
-    };
-    for (const char* demo : {"off", "silicon"}) {
-        DemoDataService::shared().setDemoModeType(demo);
-        for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14}) {
-            content->setProperty("selectedTab", tab);
-            kvtest::drainEvents();
-            look(QStringLiteral("tab%1-%2").arg(tab).arg(demo));
-        }
+        ASSERT_TRUE(scrollEverything(win, win->contentItem(), true)) << where.toStdString();
+        kvtest::saveShot(win, "corner-" + where + "-scrolled");
+        for (const QString& c : coveredBy(button, win->contentItem(), true))
+            problems << where + " scrolled down: " + c;
+        ASSERT_TRUE(scrollEverything(win, win->contentItem(), false)) << where.toStdString();
     }
-    // System Junk with the demo's results: its bar with Clean at the foot.
-    content->setProperty("selectedTab", 1);
-    kvtest::drainEvents();
-    QMetaObject::invokeMethod(find("startScanButton"), "clicked");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("cleanupResultList") && find<QQuickItem>("cleanupResultList")->isVisible(); }));
-    look("junk-results");
-    DemoDataService::shared().setDemoModeType("off");
+    void showTab(int tab)
+    {
+        content->setProperty("selectedTab", tab);
+        kvtest::drainEvents();
+    }
+    // Looks at the screen of `tab` in both data.
+    void lookAt(int tab);
+    // Looks at what the screen of `tab` shows after its own step (a scan, a
+    // choice), where it has one.
+    void lookAfterItsStep(int tab);
+};
 
-    // The finder with a file chosen: the pane's buttons at its foot.
-    content->setProperty("selectedTab", 13);
-    kvtest::drainEvents();
-    auto* finder = find<QQuickItem>("importantItemsView");
-    ASSERT_TRUE(finder);
-    auto* vm = finder->property("viewModel").value<ImportantItemsViewModel*>();
-    ASSERT_TRUE(vm);
-    auto auth = std::make_shared<kvtest::FakeAuthenticator>();
-    vm->setAuthenticator(auth);
-    vm->setDriveSource([] { return QList<FinderDrive>{{"Macintosh HD", "/", true, 500'000'000'000}}; });
-    vm->drives()->discoverDrives();
-    click("vaultConfirmButton");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("ownerPasswordPrompt") && find("ownerPasswordPrompt")->property("opened").toBool(); }));
-    find<QQuickItem>("ownerPasswordField")->forceActiveFocus();
-    QTest::keyClick(win, Qt::Key_P);
-    QTest::keyClick(win, Qt::Key_W);
-    click("ownerPasswordOK");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent(); }));
-    click("scanNowButton");
-    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }));
-    ASSERT_TRUE(kvtest::waitForTextsAtRest(win->contentItem()));
-    QQuickItem* row = nullptr;
-    ASSERT_TRUE(kvtest::waitUntil([&] {
-        for (QQuickItem* t : kvtest::visibleTexts(win->contentItem()))
-            if (t->objectName() == "rowName" && t->property("text") == "passport notes.txt")
-                row = t;
-        return row != nullptr;
-    }));
-    QTest::mouseClick(win, Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("finderButton") && find<QQuickItem>("finderButton")->isVisible(); }));
-    look("finder-pane");
-    RavaVozuvService::shared().reset();
+// With the kit on, its camera button covers no control of any screen, in
+// the user's own data or the demo's, at the top of each screen's lists or
+// with its lowest rows scrolled into the corner, where it covers no text
+// either; nor System Junk's bottom bar after a scan, nor the buttons of
+// the duplicate groups found, nor the finder's Open and file manager
+// buttons: the screens leave it its corner.
+TEST_P(CaptureButtonCorner, CoversNoControlAndLeavesTheLowestRowsInSight)
+{
+    home.writeFile("Documents/passport notes.txt", QByteArray("passport number and renewal date"));
+    if (!openAtTheCaseSize())
+        return;
+    for (const int tab : GetParam().tabs)
+        ASSERT_NO_FATAL_FAILURE(lookAt(tab));
+    for (const int tab : GetParam().tabs)
+        ASSERT_NO_FATAL_FAILURE(lookAfterItsStep(tab));
     EXPECT_EQ(problems, QStringList());
 }
+
+void CaptureButtonCorner::lookAt(int tab)
+{
+    for (const char* demo : {"off", "silicon"}) {
+        DemoDataService::shared().setDemoModeType(demo);
+        showTab(tab);
+        ASSERT_NO_FATAL_FAILURE(look(QStringLiteral("%1-%2").arg(Screens::forTab(tab).name, demo)));
+        // Away and back, so that the screen is built anew on the next data.
+        showTab(tab == 0 ? 2 : 0);
+    }
+}
+
+void CaptureButtonCorner::lookAfterItsStep(int tab)
+{
+    if (tab == 1) {
+        // System Junk with the demo's results: its bar with Clean at the foot.
+        DemoDataService::shared().setDemoModeType("silicon");
+        showTab(1);
+        QMetaObject::invokeMethod(find("startScanButton"), "clicked");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find("cleanupResultList") && find<QQuickItem>("cleanupResultList")->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(look("junk-results"));
+        DemoDataService::shared().setDemoModeType("off");
+    }
+    if (tab == 4) {
+        // Duplicates with more groups found in the home than the window
+        // shows, each card's buttons at its foot.
+        for (int group = 0; group < 12; ++group)
+            for (const char* copy : {"a", "b"})
+                home.writeFile(QStringLiteral("Copies/%1/%2.bin").arg(group).arg(copy), 1'100'000, char('a' + group));
+        DemoDataService::shared().setDemoModeType("off");
+        showTab(4);
+        // After the scan the screen may have started on the home it was shown.
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find("findDuplicatesButton")->property("enabled").toBool(); }));
+        kvtest::press(find("findDuplicatesButton"), "findDuplicatesButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find("duplicateGroupCard") != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(look("duplicates-found"));
+    }
+    if (tab == 13) {
+        // The finder with a file chosen: the pane's buttons at its foot.
+        DemoDataService::shared().setDemoModeType("off");
+        showTab(13);
+        auto* finder = find<QQuickItem>("importantItemsView");
+        ASSERT_TRUE(finder);
+        auto* vm = finder->property("viewModel").value<ImportantItemsViewModel*>();
+        ASSERT_TRUE(vm);
+        auto auth = std::make_shared<kvtest::FakeAuthenticator>();
+        vm->setAuthenticator(auth);
+        vm->setDriveSource([] { return QList<FinderDrive>{{"Macintosh HD", "/", true, 500'000'000'000}}; });
+        vm->drives()->discoverDrives();
+        click("vaultConfirmButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find("ownerPasswordPrompt") && find("ownerPasswordPrompt")->property("opened").toBool(); }));
+        find<QQuickItem>("ownerPasswordField")->forceActiveFocus();
+        QTest::keyClick(win, Qt::Key_P);
+        QTest::keyClick(win, Qt::Key_W);
+        click("ownerPasswordOK");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->vault()->hasCryptoConsent(); }));
+        click("scanNowButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }));
+        ASSERT_TRUE(kvtest::waitForTextsAtRest(win->contentItem()));
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] {
+            for (QQuickItem* t : kvtest::visibleTexts(win->contentItem()))
+                if (t->objectName() == "rowName" && t->property("text") == "passport notes.txt")
+                    row = t;
+            return row != nullptr;
+        }));
+        QTest::mouseClick(win, Qt::LeftButton, {}, row->mapToScene(QPointF(5, row->height() / 2)).toPoint());
+        ASSERT_TRUE(kvtest::waitUntil([&] { return find("finderButton") && find<QQuickItem>("finderButton")->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(look("finder-pane"));
+        RavaVozuvService::shared().reset();
+    }
+}
+
+std::vector<CornerCase> cornerCases()
+{
+    std::vector<CornerCase> cases;
+    for (const bool large : {false, true})
+        for (const std::vector<int>& tabs : std::vector<std::vector<int>>{{0, 1, 2}, {4, 5, 6}, {7, 8, 9, 10}, {12, 13, 14}})
+            cases.push_back({tabs, large});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CaptureButtonCorner, testing::ValuesIn(cornerCases()),
+                         [](const testing::TestParamInfo<CornerCase>& info) {
+                             QStringList names;
+                             for (const int tab : info.param.tabs)
+                                 names << Screens::forTab(tab).name;
+                             return (names.join('_') + (info.param.large ? "_1920x1080at150" : "_1366x768")).toStdString();
+                         });
 
 // A tooltip left open under the resting pointer is not in a capture, at the
 // window's size or at the run's, and does not come back afterwards.

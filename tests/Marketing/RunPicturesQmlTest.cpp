@@ -124,7 +124,7 @@ TEST_F(RunPictures, ShowNothingOfTheUsersOwnAndLeaveItAsItWas)
         pictures << name;
         look();
         if (qEnvironmentVariableIsSet("KV_SHOT_DIR"))
-            kvtest::saveShot(quickWindow()->grabWindow(), name);
+            kvtest::saveShot(quickWindow(), name);
         done();
     });
     NotificationCenter::defaultCenter().post(Notifications::triggerMarketingScreenshots);

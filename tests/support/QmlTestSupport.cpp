@@ -207,6 +207,12 @@ void saveShot(const QImage& image, const QString& name)
         image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+void saveShot(QQuickWindow* window, const QString& name)
+{
+    if (qEnvironmentVariableIsSet("KV_SHOT_DIR"))
+        saveShot(window->grabWindow(), name);
+}
+
 double contrastRatio(const QColor& a, const QColor& b)
 {
     auto luminance = [](const QColor& c) {

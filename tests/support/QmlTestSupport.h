@@ -73,6 +73,9 @@ QObject* findByName(QObject* root, const QString& name);
 // Saves `image` as <name>.png in the folder named by KV_SHOT_DIR, when that
 // variable is set, so that a person can look at what a test saw.
 void saveShot(const QImage& image, const QString& name);
+// The same for a grab of `window`, grabbed only when it is to be saved: a
+// grab renders the whole window again.
+void saveShot(QQuickWindow* window, const QString& name);
 
 // WCAG contrast ratio of two opaque colours, from 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
