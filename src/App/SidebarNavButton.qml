@@ -40,7 +40,9 @@ T.TabButton {
         checked = Qt.binding(() => row.isSelected)
         chosen(tag)
     }
-    FocusRing { radius: 16 }
+    // No ring for the focus the window starts with, until a key is pressed.
+    property bool ringQuiet: false
+    FocusRing { radius: 16; quiet: row.ringQuiet }
 
     readonly property color resolvedIconColor: {
         if (iconColor !== "" && iconColor !== "gradient")

@@ -48,6 +48,8 @@ Rectangle {
     readonly property Item focusItem: Window.activeFocusItem
     property bool focusInside: false
     onFocusItemChanged: {
+        if (quietFocus && !(focusItem && (focusItem === list || (focusItem.tag !== undefined && focusItem.isSelected !== undefined))))
+            quietFocus = false
         let inside = false
         for (let f = focusItem; f && !inside; f = f.parent)
             inside = f === sidebar
@@ -74,6 +76,17 @@ Rectangle {
         else
             list.forceActiveFocus()
     }
+    // At the start the shown screen's row takes the focus the list holds,
+    // its ring held back until a key is pressed or the focus leaves the
+    // rows (a click elsewhere), so a mouse user sees no ring.
+    property bool quietFocus: false
+    function focusShownRow() {
+        const row = sidebar.navigator.selectedTab === pinnedButton.tag ? pinnedButton : sidebar.selectedRow
+        if (list.activeFocus && row && row.enabled) {
+            quietFocus = true
+            row.forceActiveFocus()
+        }
+    }
     // A click leaves the focus in the list, so the arrows work; Space on a
     // row that holds the focus leaves it there.
     function choose(tab) {
@@ -92,6 +105,7 @@ Rectangle {
     // taken away from the shown screen's row; from the list itself, they
     // step from the shown screen.
     function moveSelection(step) {
+        quietFocus = false
         const f = sidebar.Window.activeFocusItem
         const shown = sidebar.navigator.selectedTab
         const from = f !== list && rowHasFocus() ? f.tag : shown
@@ -128,6 +142,8 @@ Rectangle {
             selectedTab: sidebar.navigator.selectedTab
             onChosen: (tab) => sidebar.choose(tab)
             onEntered: (tab) => sidebar.enter(tab)
+            ringQuiet: sidebar.quietFocus
+            Keys.onPressed: (event) => { sidebar.quietFocus = false; event.accepted = false }
             // Pinned outside the list, so it answers the arrow keys itself.
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
@@ -156,8 +172,12 @@ Rectangle {
             Accessible.role: Accessible.PageTabList
             Accessible.name: sidebar.selectedRow ? (sidebar.selectedRow as SidebarNavButton).title : pinnedButton.title
             onActiveFocusChanged: if (!activeFocus) sidebar.focusParkedInList = false
-            // The arrow keys work from the start, before any click.
-            Component.onCompleted: forceActiveFocus()
+            // The arrow keys work from the start, before any click, from the
+            // shown screen's row, which a screen reader names.
+            Component.onCompleted: {
+                forceActiveFocus()
+                Qt.callLater(sidebar.focusShownRow)
+            }
             // The window's layout settles after the first selection.
             onHeightChanged: sidebar.reveal(sidebar.selectedRow)
             onContentHeightChanged: sidebar.reveal(sidebar.selectedRow)
@@ -214,6 +234,8 @@ Rectangle {
                                 selectedTab: sidebar.navigator.selectedTab
                                 onChosen: (tab) => sidebar.choose(tab)
                                 onEntered: (tab) => sidebar.enter(tab)
+                                ringQuiet: sidebar.quietFocus
+                                Keys.onPressed: (event) => { sidebar.quietFocus = false; event.accepted = false }
                                 // Tab brings a row below the visible rows into view.
                                 onActiveFocusChanged: if (activeFocus) sidebar.reveal(this)
                                 onIsSelectedChanged: {

@@ -25,6 +25,24 @@ Item {
 
     Component.onCompleted: vm.appear()
 
+    // A rescan makes the rows anew: the framed row stays on its application.
+    property string framedPath: ""
+    Connections {
+        target: appScanner
+        function onIsScanningChanged() {
+            if (appScanner.isScanning)
+                screen.framedPath = vm.pathAt(list.currentIndex)
+            else if (screen.framedPath !== "")
+                Qt.callLater(screen.reframe)
+        }
+    }
+    function reframe() {
+        const at = vm.rowOfPath(screen.framedPath)
+        screen.framedPath = ""
+        if (at >= 0)
+            list.currentIndex = at
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -127,6 +127,21 @@ void AppManagerViewModel::refresh()
         m_scanner->scanApps();
 }
 
+QString AppManagerViewModel::pathAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).path : QString();
+}
+
+int AppManagerViewModel::rowOfPath(const QString& path) const
+{
+    if (path.isEmpty())
+        return -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).path == path)
+            return i;
+    return -1;
+}
+
 void AppManagerViewModel::rebuild(bool scrollToTop)
 {
     const int before = shownCount();

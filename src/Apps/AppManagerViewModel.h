@@ -56,6 +56,11 @@ public:
     // demo switch while shown.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void refresh();
+    // The bundle path of the application a row shows (empty for no row), and
+    // the row that shows the application at `path` (-1 for none): a rescan
+    // makes new records, and the path is what stays the same.
+    Q_INVOKABLE QString pathAt(int row) const;
+    Q_INVOKABLE int rowOfPath(const QString& path) const;
 
     // The applications a screen shows for these choices, at `now`.
     static QList<Apps::AppInfo> filtered(const QList<Apps::AppInfo>& apps, const QString& search, Filter filter,

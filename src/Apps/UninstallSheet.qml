@@ -138,34 +138,48 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             header: Column {
                 width: list.width
-                RowLayout {
-                    width: parent.width - 32
-                    x: 16
-                    height: implicitHeight + 16
-                    spacing: 10
-                    Image {
-                        Layout.preferredWidth: 32
-                        Layout.preferredHeight: 32
-                        source: sheetModel.iconSource
-                        sourceSize.width: 64
-                        sourceSize.height: 64
-                        fillMode: Image.PreserveAspectFit
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Text { textFormat: Text.PlainText; text: "Application Bundle"; font: Theme.font(Theme.bodySize, Font.Medium); color: Theme.white }
-                        Text {
-                            objectName: "bundlePath"
-                            Layout.fillWidth: true
-                            textFormat: Text.PlainText
-                            text: sheetModel.locationText
-                            font: Theme.font(Theme.captionSize)
-                            color: Theme.gray
-                            elide: Text.ElideMiddle
+                // What goes in any case: a Tab stop of its own, so a screen
+                // reader hears the bundle's path and size with the leftovers.
+                Item {
+                    objectName: "bundleRow"
+                    width: parent.width
+                    implicitHeight: bundleLayout.implicitHeight + 16
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: "Application Bundle, " + sheetModel.locationText + ", " + sheetModel.appSizeText
+                    Accessible.focusable: true
+                    onActiveFocusChanged: if (activeFocus) list.positionViewAtBeginning()
+                    FocusRing { radius: 6 }
+                    RowLayout {
+                        id: bundleLayout
+                        width: parent.width - 32
+                        x: 16
+                        height: parent.height
+                        spacing: 10
+                        Image {
+                            Layout.preferredWidth: 32
+                            Layout.preferredHeight: 32
+                            source: sheetModel.iconSource
+                            sourceSize.width: 64
+                            sourceSize.height: 64
+                            fillMode: Image.PreserveAspectFit
                         }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text { textFormat: Text.PlainText; text: "Application Bundle"; font: Theme.font(Theme.bodySize, Font.Medium); color: Theme.white }
+                            Text {
+                                objectName: "bundlePath"
+                                Layout.fillWidth: true
+                                textFormat: Text.PlainText
+                                text: sheetModel.locationText
+                                font: Theme.font(Theme.captionSize)
+                                color: Theme.gray
+                                elide: Text.ElideMiddle
+                            }
+                        }
+                        Text { textFormat: Text.PlainText; text: sheetModel.appSizeText; font: Theme.font(Theme.bodySize); color: Theme.white }
                     }
-                    Text { textFormat: Text.PlainText; text: sheetModel.appSizeText; font: Theme.font(Theme.bodySize); color: Theme.white }
                 }
                 Text {
                     textFormat: Text.PlainText
@@ -203,8 +217,11 @@ Item {
                         enabled: !sheetModel.isBusy
                         onToggled: sheetModel.setChecked(leftoverRow.index, checked)
                         // The box has no title of its own: it ticks the file
-                        // beside it. Reached by Tab, its row scrolls into sight.
-                        Accessible.name: leftoverRow.fileName
+                        // beside it, and is heard as that whole row. Reached
+                        // by Tab, its row scrolls into sight.
+                        Accessible.name: leftoverRow.fileName + ", " + leftoverRow.category
+                                         + (leftoverRow.isUserData ? " (User Data)" : "")
+                                         + ", " + leftoverRow.path + ", " + leftoverRow.sizeText
                         onActiveFocusChanged: if (activeFocus) leftoverRow.ListView.view.positionViewAtIndex(leftoverRow.index, ListView.Contain)
                     }
                     SymbolIcon { objectName: "leftoverIcon"; name: leftoverRow.isFolder ? "folder.fill" : "doc.fill"; color: Theme.gray; size: 14 }

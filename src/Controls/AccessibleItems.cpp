@@ -13,6 +13,36 @@ namespace {
 // Qt Quick's own interface for an item, asked for while ours is being built.
 bool buildingInner = false;
 
+// A popup's frame is named by the popup's `title` (a sheet's heading), which
+// Qt Quick does not watch: this tells screen readers each time it changes,
+// or a reader that read the frame once would go on saying an earlier sheet's
+// title when the same popup shows another one.
+class TitleWatcher : public QObject {
+    Q_OBJECT
+public:
+    static void watch(QQuickItem* frame)
+    {
+        QObject* popup = frame->parent();
+        const QMetaObject* meta = popup ? popup->metaObject() : nullptr;
+        const int title = meta ? meta->indexOfProperty("title") : -1;
+        if (title < 0 || !meta->property(title).hasNotifySignal() || frame->findChild<TitleWatcher*>())
+            return;
+        auto* watcher = new TitleWatcher(frame);
+        QObject::connect(popup, meta->property(title).notifySignal(), watcher,
+                         watcher->metaObject()->method(watcher->metaObject()->indexOfSlot("titleChanged()")));
+    }
+
+public slots:
+    void titleChanged()
+    {
+        QAccessibleEvent event(parent(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+
+private:
+    explicit TitleWatcher(QObject* frame) : QObject(frame) {}
+};
+
 class AccessibleItem : public QAccessibleInterface, public QAccessibleValueInterface {
 public:
     AccessibleItem(QQuickItem* item, QAccessibleInterface* inner)
@@ -195,7 +225,11 @@ QAccessibleInterface* accessibleItemFactory(const QString&, QObject* object)
     buildingInner = true;
     QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(object);
     buildingInner = false;
-    return inner ? new AccessibleItem(item, inner) : nullptr;
+    if (!inner)
+        return nullptr;
+    if (item->inherits("QQuickPopupItem"))
+        TitleWatcher::watch(item);
+    return new AccessibleItem(item, inner);
 }
 
 } // namespace
@@ -207,3 +241,5 @@ void installAccessibleItems()
 }
 
 } // namespace kv
+
+#include "AccessibleItems.moc"

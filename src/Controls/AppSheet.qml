@@ -35,16 +35,16 @@ Popup {
         onActivated: sheet.close()
     }
 
-    // The focus never rests on the sheet's frame while it is open: left
-    // there on opening, or when the control that held it is hidden or
+    // The focus never rests on the sheet's frame or its content's holder
+    // (a view's loader) while it is open: left there on opening, or when the control that held it is hidden or
     // disabled (the drives arrive and the empty state goes), it goes on to
     // the sheet's first control, so a screen reader hears a control and Tab
     // goes on from there.
     readonly property Item frame: contentItem ? contentItem.parent : null
     readonly property Item windowFocus: frame && opened ? frame.Window.activeFocusItem : null
     readonly property bool focusLost: windowFocus !== null
-                                      && (windowFocus === frame || (focusReturn.holds(windowFocus)
-                                                                    && !(windowFocus.visible && windowFocus.enabled)))
+                                      && (windowFocus === frame || windowFocus === contentItem
+                                          || (focusReturn.holds(windowFocus) && !(windowFocus.visible && windowFocus.enabled)))
     onFocusLostChanged: if (focusLost) Qt.callLater(sheet.focusFirstControl)
     onOpened: focusFirstControl()
     // A sheet that shows no control yet (a check in progress) hands the

@@ -19,6 +19,9 @@ Item {
     property real outset: 0
     // Text fields: the ring shows with a click too.
     property bool whileTyping: false
+    // Held back while the control has the focus it was given when the
+    // window opened, before any key was pressed.
+    property bool quiet: false
 
     // Why the target took the focus, where it keeps the reason (controls and
     // text fields do; a list does not).
@@ -39,7 +42,7 @@ Item {
 
     anchors.fill: parent
     anchors.margins: -outset
-    visible: shown
+    visible: shown && !quiet
     z: 100
 
     Rectangle {

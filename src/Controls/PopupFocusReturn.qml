@@ -14,6 +14,9 @@ QtObject {
     id: keeper
     property T.Popup popup
     property Item focusBefore: null
+    // What held it, nearest first: a row's control goes with its row when
+    // a list is made anew, and the list is what gets the focus back then.
+    property var holdersBefore: []
     // Menus: an entry that opens another popup hands that popup the focus
     // the menu holds in trust.
     property bool handsOnFocus: false
@@ -52,15 +55,65 @@ QtObject {
                 opener.focusBefore = null
             }
             keeper.focusBefore = before
+            const holders = []
+            for (let p = before ? before.parent : null; p; p = p.parent)
+                holders.push(p)
+            keeper.holdersBefore = holders
             PopupFocusChain.opened(keeper)
         }
         function onClosed() {
             PopupFocusChain.closed(keeper)
-            const before = keeper.focusBefore
+            let before = keeper.focusBefore
+            const holders = keeper.holdersBefore
             keeper.focusBefore = null
+            keeper.holdersBefore = []
+            if (before && !before.Window.window)
+                before = holders.find(p => p && p.Window.window && p.activeFocusOnTab) ?? null
             const w = before ? before.Window.window : null
-            if (w && before.visible && keeper.fellAbove(w.activeFocusItem, before))
+            if (!w || !keeper.fellAbove(w.activeFocusItem, before))
+                return
+            if (before.visible)
                 before.forceActiveFocus(Qt.PopupFocusReason)
+            else
+                keeper.awaited = before
+        }
+    }
+
+    // The control was hidden when the popup closed (a list behind a scan's
+    // progress): it gets the focus back once it shows again, as long as the
+    // focus has stayed where the closing left it or where the screen put it
+    // meanwhile (FocusRescue's stand-in). Once it moves on, it stays.
+    property Item awaited: null
+    property Item standIn: null
+    readonly property Connections awaitedWatcher: Connections {
+        target: keeper.awaited
+        function onVisibleChanged() {
+            if (keeper.awaited && keeper.awaited.visible)
+                Qt.callLater(keeper.giveBack)
+        }
+    }
+    function giveBack() {
+        const before = awaited
+        const stand = standIn
+        if (!before || !before.visible)
+            return
+        awaited = null
+        standIn = null
+        const w = before.Window.window
+        const f = w ? w.activeFocusItem : null
+        if (w && (fellAbove(f, before) || (stand !== null && f === stand)))
+            before.forceActiveFocus(Qt.PopupFocusReason)
+    }
+    readonly property Item windowFocus: awaited ? awaited.Window.activeFocusItem : null
+    onWindowFocusChanged: {
+        const f = windowFocus
+        if (!awaited || !f || fellAbove(f, awaited))
+            return
+        if (standIn === null) {
+            standIn = f
+        } else if (f !== standIn) {
+            awaited = null
+            standIn = null
         }
     }
 }

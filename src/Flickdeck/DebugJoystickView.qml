@@ -80,6 +80,8 @@ Rectangle {
                 border.width: 1
                 FlickdeckJoystick {
                     anchors.centerIn: parent
+                    // The view's key monitor takes the arrows first.
+                    keysHelp: "Arrow keys push the stick 20 points at a time; letting go brings it back."
                     translationX: debug.offsetX
                     translationY: debug.offsetY
                     onTranslationRequested: (x, y) => { debug.offsetX = x; debug.offsetY = y }

@@ -297,6 +297,30 @@ Item {
         }
     }
 
+    // For the keyboard and screen readers the joystick is one control: a
+    // Tab stop while `keysReachable`, on which an arrow key decides its
+    // direction once, as a drag let go that far does. A host that takes the
+    // arrows first (the test view's key monitor) keeps them.
+    property bool keysReachable: true
+    property string keysHelp: "Arrow keys: Left Delete, Right Keep, Up External, Down Sort."
+    activeFocusOnTab: keysReachable
+    Accessible.role: Accessible.Button
+    Accessible.name: "Joystick"
+    Accessible.description: keysHelp
+    Accessible.focusable: true
+    Keys.onPressed: (event) => {
+        const direction = event.key === Qt.Key_Left ? "trash"
+                        : event.key === Qt.Key_Right ? "keep"
+                        : event.key === Qt.Key_Up ? "tetherfold"
+                        : event.key === Qt.Key_Down ? "tidyloom" : ""
+        if (direction === "" || event.modifiers !== Qt.NoModifier)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat && !stick.isDragging)
+            stick.action(direction)
+    }
+    FocusRing { radius: width / 2 }
+
     // The ring around the whole control.
     Rectangle {
         anchors.fill: parent

@@ -13,6 +13,9 @@ Item {
     property real translationY: 0
     signal action(string name)
     readonly property real threshold: 50
+    // The keys are Tab stops only while they can be pressed (the keyboard
+    // is on and nothing covers them).
+    property bool keysReachable: true
 
     readonly property var upFace: FlickdeckRules.keyFace(Settings.flickdeckActionUp)
     readonly property var downFace: FlickdeckRules.keyFace(Settings.flickdeckActionDown)
@@ -28,6 +31,9 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             PhysicalKeyView {
                 objectName: "keyUp"
+                // The Up arrow always moves to the external drive.
+                keyName: overlay.upFace.action === "tetherfold" ? "Up arrow" : ""
+                reachable: overlay.keysReachable
                 icon: "arrow.up"
                 label: overlay.upFace.label
                 accentColor: Theme.named(overlay.upFace.color)
@@ -39,6 +45,8 @@ Item {
             spacing: 4
             PhysicalKeyView {
                 objectName: "keyLeft"
+                keyName: "Left arrow"
+                reachable: overlay.keysReachable
                 icon: "arrow.left"
                 label: "Delete"
                 accentColor: Theme.red
@@ -47,6 +55,9 @@ Item {
             }
             PhysicalKeyView {
                 objectName: "keyDown"
+                // The Down arrow always sorts.
+                keyName: overlay.downFace.action === "tidyloom" ? "Down arrow" : ""
+                reachable: overlay.keysReachable
                 icon: "arrow.down"
                 label: overlay.downFace.label
                 accentColor: Theme.named(overlay.downFace.color)
@@ -55,6 +66,8 @@ Item {
             }
             PhysicalKeyView {
                 objectName: "keyRight"
+                keyName: "Right arrow"
+                reachable: overlay.keysReachable
                 icon: "arrow.right"
                 label: "Keep"
                 accentColor: Theme.green

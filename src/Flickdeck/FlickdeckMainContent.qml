@@ -25,6 +25,9 @@ Item {
     signal focusRequested()
 
     readonly property bool joystickMode: Settings.enableViralJoystick
+    // What the arrow keys do once the keyboard is on, for screen readers.
+    readonly property string arrowKeysHelp: "Once the keyboard is on, the arrow keys decide on the top card: "
+                                            + "Left arrow Delete, Right arrow Keep, Up arrow External, Down arrow Sort."
     // A scan started by keyboard from the caught-up panel: its buttons go
     // while it runs, so the keyboard goes on at the first card it deals. A
     // decided card that had the keyboard hands it to the next one.
@@ -196,6 +199,7 @@ Item {
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Button
                     Accessible.name: top.file.name || ""
+                    Accessible.description: content.arrowKeysHelp
                     Accessible.onPressAction: content.previewToggled()
                     Keys.onReturnPressed: content.previewToggled()
                     Keys.onEnterPressed: content.previewToggled()
@@ -256,6 +260,8 @@ Item {
             Component {
                 id: keys
                 FlickdeckKeyboardOverlay {
+                    // Under the focus prompt until the keyboard is on.
+                    keysReachable: content.isGameFocused
                     translationX: content.translationX
                     translationY: content.translationY
                     onAction: (name) => content.actionTriggered(name)
@@ -264,6 +270,7 @@ Item {
             Component {
                 id: joystick
                 FlickdeckJoystick {
+                    keysReachable: content.isGameFocused
                     translationX: content.translationX
                     translationY: content.translationY
                     onTranslationRequested: (x, y) => content.dragMoved(x, y)
@@ -282,6 +289,7 @@ Item {
                 enabled: !content.isGameFocused
                 Behavior on opacity { NumberAnimation { duration: 200 } }
                 Accessible.name: "Enable keyboard controls"
+                Accessible.description: content.arrowKeysHelp
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 background: Rectangle { color: Theme.withAlpha(Theme.black, 0.6) }

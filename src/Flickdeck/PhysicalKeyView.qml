@@ -3,11 +3,16 @@ import QtQuick.Layouts
 import Kestrelvault
 
 // One key cap of the on-screen arrow keys: it sinks and takes its colour
-// while the card is dragged far enough its way.
+// while the card is dragged far enough its way. It is a button of its own
+// for the keyboard and screen readers: a Tab stop while `reachable`, heard
+// by its label and the arrow key it stands for, pressed with Return or Enter.
 Item {
     id: key
     property string icon
     property string label
+    // "Left arrow" and so on: the keyboard's own key that does the same.
+    property string keyName
+    property bool reachable: true
     property bool isActive: false
     property color accentColor: Theme.blue
     property real keySize: 56
@@ -73,4 +78,13 @@ Item {
         }
     }
     TapHandler { onTapped: key.clicked() }
+
+    activeFocusOnTab: reachable
+    Keys.onReturnPressed: key.clicked()
+    Keys.onEnterPressed: key.clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: key.keyName !== "" ? key.label + ", " + key.keyName : key.label
+    Accessible.focusable: true
+    Accessible.onPressAction: key.clicked()
+    FocusRing { radius: key.cornerRadius }
 }

@@ -381,6 +381,9 @@ ColumnLayout {
         path: pane ? pane.path : ""
         searchTerm: pane ? pane.searchTerm : ""
         onDoubleClicked: pdf.pane.previewRequested(pdf.pane.url)
+        // The result list keeps the keyboard while a file is shown here.
+        takesFocus: false
+        accessibleName: pane ? "Preview of " + pane.name : ""
     }
     component TextViewer: TextPreviewLoader {
         property FilePreviewPane pane: null

@@ -12,6 +12,11 @@ Item {
     objectName: "pdfPreviewView"
     property string path
     property string searchTerm
+    // Whether the pages take the keyboard when they show (the expanded
+    // preview); the finder's pane leaves it on its result list. Either way
+    // they are a Tab stop, heard by this name, that the arrows scroll.
+    property bool takesFocus: true
+    property string accessibleName: "Preview of " + path.substring(path.lastIndexOf("/") + 1)
     signal doubleClicked()
     readonly property alias model: pdf
     clip: true
@@ -29,7 +34,9 @@ Item {
         anchors.fill: parent
         model: pdf.pageCount
         spacing: 8
-        focus: true
+        focus: view.takesFocus
+        activeFocusOnTab: true
+        Accessible.name: view.accessibleName
         cacheBuffer: height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -53,6 +60,9 @@ Item {
             width: pages.width
             height: pdf.pageSize(index).height * pageScale
             color: Theme.white
+            // The list hands the keyboard on to its current page.
+            Accessible.role: Accessible.Graphic
+            Accessible.name: view.accessibleName + ", page " + (index + 1) + " of " + pdf.pageCount
 
             Image {
                 anchors.fill: parent
@@ -89,7 +99,12 @@ Item {
                 event.accepted = true
             }
         }
-        Component.onCompleted: forceActiveFocus()
+        Component.onCompleted: if (view.takesFocus) forceActiveFocus()
+    }
+    FocusRing {
+        target: pages.currentItem && pages.currentItem.activeFocus ? pages.currentItem : pages
+        radius: 12
+        outset: -2
     }
 
     LoadingIndicator {

@@ -215,10 +215,23 @@ AppSheet {
                 }
                 model: vm.drives
                 // Each row is a Tab stop: Space, Return and Enter choose it,
-                // as a click does.
+                // as a click does. The rows are one radio group: the arrows
+                // move the focus and the choice together, past a drive that
+                // cannot be written.
+                function step(from, by) {
+                    for (let at = from + by; at >= 0 && at < count; at += by) {
+                        const row = itemAtIndex(at)
+                        if (row && row.enabled) {
+                            row.forceActiveFocus(Qt.TabFocusReason)
+                            row.clicked()
+                            return
+                        }
+                    }
+                }
                 delegate: AbstractButton {
                     id: driveButton
                     required property var modelData
+                    required property int index
                     readonly property bool chosen: vm.selectedDrive === driveButton.modelData.path
                     objectName: "driveRow_" + driveButton.modelData.name
                     width: driveList.width - (driveList.contentHeight > driveList.height + 0.5 ? 14 : 0)
@@ -230,6 +243,10 @@ AppSheet {
                     onClicked: vm.selectDrive(driveButton.modelData.path)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
+                    Keys.onUpPressed: driveList.step(index, -1)
+                    Keys.onLeftPressed: driveList.step(index, -1)
+                    Keys.onDownPressed: driveList.step(index, 1)
+                    Keys.onRightPressed: driveList.step(index, 1)
                     readonly property int accessibleRole: Accessible.RadioButton
                     Accessible.name: driveButton.modelData.name
                     Accessible.description: driveButton.modelData.unavailableReason

@@ -4,12 +4,14 @@ import QtQuick.Layouts
 import Kestrelvault
 
 // One candidate link target: name, badges, free space and a usage bar. The
-// whole card is one button.
+// whole card is one button. The cards are one radio group: the arrows ask
+// for the card before or after (`stepped`).
 AbstractButton {
     id: card
     required property var drive
     property bool isSelected: false
     signal select()
+    signal stepped(int step)
     objectName: "driveCard_" + drive.name
     enabled: drive.isWritable
     opacity: drive.isWritable ? 1 : 0.6
@@ -19,8 +21,13 @@ AbstractButton {
     onClicked: card.select()
     Keys.onReturnPressed: card.select()
     Keys.onEnterPressed: card.select()
+    Keys.onUpPressed: card.stepped(-1)
+    Keys.onLeftPressed: card.stepped(-1)
+    Keys.onDownPressed: card.stepped(1)
+    Keys.onRightPressed: card.stepped(1)
     readonly property int accessibleRole: Accessible.RadioButton
     Accessible.name: drive.name
+    Accessible.description: (drive.isRecommended ? "Recommended, " : "") + (drive.isWritable ? "" : "Read-Only, ") + drive.spaceText
     // Its own checked state, which Qt hands on to a screen reader; the
     // button is not checkable, so a click never flips it.
     checked: isSelected

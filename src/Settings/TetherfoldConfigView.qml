@@ -143,6 +143,49 @@ WizardStep {
                     // A card reached by Tab scrolls into sight too.
                     readonly property FocusFollower follower: FocusFollower { flickable: driveList.contentItem as Flickable; margin: 4 }
                     onChosenChanged: Qt.callLater(reveal)
+
+                    // Each scan makes the cards anew (a change of the mounts
+                    // scans while the step shows), and hides them while it
+                    // runs: the card that held the focus hands it to its
+                    // drive's new card, or to the first, unless the focus has
+                    // gone on to another control meanwhile.
+                    property string focusedPath: ""
+                    readonly property Item windowFocus: Window.activeFocusItem
+                    // Whether the focus fell to what holds the cards (a
+                    // hidden or freed card gives it up to its focus scope).
+                    function focusFell() {
+                        const f = windowFocus
+                        if (f === null)
+                            return true
+                        for (let p = drives; p; p = p.parent) {
+                            if (p === f)
+                                return true
+                        }
+                        return false
+                    }
+                    onWindowFocusChanged: {
+                        const f = windowFocus
+                        if (f && f.drive === undefined && !focusFell())
+                            focusedPath = ""
+                    }
+                    function refocus() {
+                        if (focusedPath === "" || vm.isScanning || !visible || !focusFell())
+                            return
+                        let first = null
+                        for (let at = 0; at < cards.count; ++at) {
+                            const card = cards.itemAt(at) as DriveSelectionCard
+                            if (!card || !card.enabled)
+                                continue
+                            if (card.drive.path === focusedPath) {
+                                card.forceActiveFocus(Qt.TabFocusReason)
+                                return
+                            }
+                            first = first || card
+                        }
+                        if (first)
+                            first.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                    onVisibleChanged: if (visible) Qt.callLater(refocus)
                     onHeightChanged: Qt.callLater(reveal)
                     // The cards are placed after they are made.
                     Connections {
@@ -160,18 +203,38 @@ WizardStep {
                             id: cards
                             model: vm.availableDrives
                             delegate: DriveSelectionCard {
+                                id: driveCard
                                 required property var modelData
+                                required property int index
                                 width: drives.width
                                 drive: modelData
                                 isSelected: vm.chosenPath === modelData.path
                                 onSelect: vm.choose(modelData.path)
+                                // The focus and the choice move together,
+                                // past a card that cannot be chosen.
+                                onStepped: (step) => {
+                                    for (let at = index + step; at >= 0 && at < cards.count; at += step) {
+                                        const next = cards.itemAt(at) as DriveSelectionCard
+                                        if (next && next.enabled) {
+                                            next.forceActiveFocus(Qt.TabFocusReason)
+                                            next.select()
+                                            return
+                                        }
+                                    }
+                                }
+                                onActiveFocusChanged: if (activeFocus) driveList.focusedPath = modelData.path
                                 onIsSelectedChanged: {
                                     if (isSelected)
                                         driveList.chosen = this
                                     else if (driveList.chosen === this)
                                         driveList.chosen = null
                                 }
-                                Component.onCompleted: if (isSelected) driveList.chosen = this
+                                Component.onCompleted: {
+                                    if (isSelected)
+                                        driveList.chosen = this
+                                    if (driveList.focusedPath !== "")
+                                        Qt.callLater(driveList.refocus)
+                                }
                             }
                         }
                     }

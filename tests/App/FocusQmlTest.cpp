@@ -10,6 +10,7 @@
 #include "support/QmlTestSupport.h"
 
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,16 +44,20 @@ protected:
     }
     // Tab through `stops` stops of `w`: every one that lies inside
     // `scroller` must be in sight; the names of those that are not.
+    // `inside` counts the different stops met there (the round may pass
+    // them twice, depending on where the focus starts).
     QStringList stopsOutOfSight(QQuickWindow* w, QQuickItem* scroller, int stops, int* inside)
     {
         QStringList out;
+        QSet<QQuickItem*> met;
         *inside = 0;
         for (int i = 0; i < stops; ++i) {
             QTest::keyClick(w, Qt::Key_Tab);
             QQuickItem* f = w->activeFocusItem();
             if (!f || !scroller->isAncestorOf(f))
                 continue;
-            ++*inside;
+            met.insert(f);
+            *inside = int(met.size());
             if (!inSight(f))
                 out << f->objectName() + QStringLiteral(" at ") + QString::number(f->mapToScene({0, 0}).x())
                            + QStringLiteral(", ") + QString::number(f->mapToScene({0, 0}).y());
@@ -67,12 +72,14 @@ protected:
 TEST_F(FocusWindowTest, DashboardRowAnswersUpAndDown)
 {
     open();
+    // The window starts there, its ring held back until a key is pressed.
     QQuickItem* dashboard = kvtest::tabTo(win, "sidebarRow_0");
     ASSERT_TRUE(dashboard);
-    EXPECT_TRUE(kvtest::focusRingShown(dashboard));
     ASSERT_EQ(content->property("selectedTab").toInt(), 0);
     QTest::keyClick(win, Qt::Key_Up);
     EXPECT_EQ(content->property("selectedTab").toInt(), 0);
+    EXPECT_EQ(win->activeFocusItem(), dashboard);
+    EXPECT_TRUE(kvtest::focusRingShown(dashboard));
     QTest::keyClick(win, Qt::Key_Down);
     EXPECT_EQ(content->property("selectedTab").toInt(), 13);
     EXPECT_EQ(focusName(), "sidebarRow_13");
