@@ -115,8 +115,8 @@ TEST(UninstallSheet, StaysOpenAndSaysWhyWhenTheAppStays)
 {
     Sheet s;
     ASSERT_TRUE(s.open());
-    s.model.setTrashFunction([](const QString& path) {
-        return kv::Result<QString, QString>::failure("“" + QFileInfo(path).fileName() + "” couldn’t be moved");
+    s.model.setTrashFunction([](const kv::ListedItem& item) {
+        return kv::Result<QString, QString>::failure("“" + item.name() + "” couldn’t be moved");
     });
     QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
     kvtest::PostSpy diskChanged(kv::Notifications::diskUsageChanged);
