@@ -55,20 +55,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A link that was on the path when the item was listed is the user's own
-// way to it: the item goes, and its record names where it really was.
-TEST(ListedTrash, ALinkThatWasThereWhenListedIsFollowed)
+// way to it: that item goes, and its record names where it really was. A
+// link put on the path since is not followed.
+TEST(ListedTrash, OnlyALinkThatWasThereWhenListedIsFollowed)
 {
     kvtest::TempHome home;
     const QString real = home.writeFile("Drive/Downloads/huge.bin", QByteArray("listed"));
     ASSERT_TRUE(QFile::link(home.path() + "/Drive/Downloads", home.path() + "/Downloads"));
-    const kv::ListedItem listed = kv::ListedItem::capture(home.path() + "/Downloads/huge.bin");
+    const kv::ListedItem throughLink = kv::ListedItem::capture(home.path() + "/Downloads/huge.bin");
+    kvtest::SwapScene scene(home, "Videos", "film.bin");
+    const kv::ListedItem swapped = kv::ListedItem::capture(scene.listedPath);
+    scene.apply(kvtest::Swap::folderToLink);
 
-    const auto r = kv::Trash::moveToTrash(listed);
+    const auto r = kv::Trash::moveToTrash(throughLink);
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_FALSE(QFileInfo::exists(real));
     QFile info(kv::Paths::homeTrash() + "/info/huge.bin.trashinfo");
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_TRUE(info.readAll().contains("Path=" + QDir(home.path()).canonicalPath().toUtf8() + "/Drive/Downloads/huge.bin\n"));
+
+    EXPECT_FALSE(kv::Trash::moveToTrash(swapped).ok());
+    EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+    EXPECT_EQ(listedTrashEntries(), QStringList{"huge.bin"});
 }
 
 // The folder is swapped for a link after the item was found again, right
