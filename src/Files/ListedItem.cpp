@@ -147,12 +147,6 @@ Result<HeldItem, QString> hold(const ListedItem& listed)
     return R::success(std::move(held));
 }
 
-bool isReplaced(const ListedItem& item)
-{
-    const auto held = hold(item);
-    return !held.ok() && held.error() != goneMessage(item.name());
-}
-
 std::optional<QString> refusal(const ListedItem& item)
 {
     const auto held = hold(item);

@@ -62,10 +62,7 @@ Result<HeldItem, QString> hold(const ListedItem& item);
 
 // Only the check of hold(): why the item is not the one listed, or nothing.
 std::optional<QString> refusal(const ListedItem& item);
-// Whether the item was replaced or is reached through a link put on its
-// way since it was listed (not merely gone): another item stands where the
-// listed one was shown, so nothing may be offered that acts on the path.
-bool isReplaced(const ListedItem& item);
+
 
 // After an entry was renamed from `held` to `to` (a path free of links):
 // whether the entry now at `to` is the listed one. When it is not (the name

@@ -421,8 +421,10 @@ ListedItem listedOf(const BigFile& f) { return f.listed.isKnown() ? f.listed : L
 Trashed trashOne(const BigFile& f)
 {
     const ListedItem listed = listedOf(f);
-    if (Listed::isReplaced(listed))
-        return Trashed{f.id, f.name, 0, Listed::refusal(listed).value_or(QString()), true};
+    // Another file where the listed one was shown (not merely gone): the
+    // refusal must not lead to an offer that acts on the path.
+    if (const auto why = Listed::refusal(listed); why && *why != Listed::goneMessage(listed.name()))
+        return Trashed{f.id, f.name, 0, *why, true};
     // Another link to the same data keeps it on the disk: measured before it goes.
     Trashed t{f.id, f.name, bytesFreedByRemoving(f.path, f.size), {}};
     const auto moved = Trash::moveToTrash(listed);
