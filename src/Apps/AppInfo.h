@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/ListedItem.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -36,6 +38,7 @@ struct AssociatedFile {
     QString category;       // "Caches", "Application Support" …
     bool matchedByName = false;   // found by the display name, not an identifier
     bool isFolder = false;        // a real folder, not a link to one
+    ListedItem listed;            // the entry found: what the uninstall trashes
 };
 
 // One installed application.

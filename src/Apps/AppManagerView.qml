@@ -257,6 +257,18 @@ Item {
         sourceComponent: UninstallSheet {
             scanner: appScanner
             appId: screen.selectedAppId
+            onLeftoversStayed: (message) => {
+                leftoversAlert.message = message
+                leftoversAlert.open()
+            }
         }
+    }
+
+    AppAlert {
+        id: leftoversAlert
+        objectName: "leftoversStayedAlert"
+        title: "Some Leftovers Stayed"
+        symbol: "exclamationmark.triangle.fill"
+        acceptText: "OK"
     }
 }

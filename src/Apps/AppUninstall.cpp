@@ -35,7 +35,7 @@ Outcome removedThenLeftovers(qint64 appBytes, const QList<Apps::AssociatedFile>&
     out.freed = appBytes;
     for (const Apps::AssociatedFile& f : leftovers) {
         const QString name = QFileInfo(f.path).fileName();
-        const Result<QString, QString> r = trash(f.path);
+        const Result<QString, QString> r = trash(f.listed.isKnown() ? f.listed : ListedItem::capture(f.path));
         if (r.ok()) {
             out.freed += f.size;
             if (style == LogStyle::admin)
@@ -78,7 +78,7 @@ QString toolError(const ProcessResult& r, const QString& tool)
 
 TrashFunction systemTrash()
 {
-    return [](const QString& path) { return Trash::moveToTrash(path); };
+    return [](const ListedItem& item) { return Trash::moveToTrash(item); };
 }
 
 QString runningMessage() { return QStringLiteral("App is currently running. Please quit it to continue."); }
@@ -88,7 +88,7 @@ Outcome moveToTrash(const Apps::AppInfo& app, const QList<Apps::AssociatedFile>&
 {
     if (running)
         return refused(runningMessage());
-    const Result<QString, QString> r = trash(app.path);
+    const Result<QString, QString> r = trash(ListedItem::capture(app.path));
     if (!r.ok()) {
         Console::line(QStringLiteral("[Uninstall] Failed to trash app: ") + app.path + QStringLiteral(": ") +
                       r.error());

@@ -22,7 +22,9 @@ class PermissionService;
 // thread. The demo guard is asked by the caller.
 namespace kv::Uninstall {
 
-using TrashFunction = std::function<Result<QString, QString>(const QString& path)>;
+// Moves a listed leftover to the Trash: only the entry listed, reached the
+// way it was listed, else a refusal that names it.
+using TrashFunction = std::function<Result<QString, QString>(const ListedItem& item)>;
 // The freedesktop Trash.
 TrashFunction systemTrash();
 

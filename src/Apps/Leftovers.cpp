@@ -136,6 +136,7 @@ QList<Apps::AssociatedFile> find(const Apps::AppInfo& app, const QList<Folder>& 
             f.category = folder.category;
             f.matchedByName = m == Match::name;
             f.isFolder = fi.isDir() && !fi.isSymLink();
+            f.listed = ListedItem::capture(path);
             out << f;
         }
     }

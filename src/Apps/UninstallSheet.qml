@@ -17,6 +17,8 @@ Item {
     // Its sheet's name for screen readers.
     readonly property string heading: "Uninstall " + sheetModel.appName
     signal dismissRequested()
+    // Some leftovers stayed although the app went: the screen tells it.
+    signal leftoversStayed(string message)
 
     implicitWidth: 500
     implicitHeight: 650
@@ -24,6 +26,7 @@ Item {
     UninstallSheetModel {
         id: sheetModel
         objectName: "uninstallSheetModel"
+        onLeftoversStayed: (message) => sheet.leftoversStayed(message)
         onCloseRequested: sheet.dismissRequested()
     }
     // Set once the scanner is in place, so the sheet opens on its record.

@@ -280,6 +280,12 @@ void UninstallSheetModel::finish(const Uninstall::Outcome& outcome)
     m_runningTimer.stop();
     if (m_scanner)
         m_scanner->scanApps();
+    if (!outcome.failures.isEmpty())
+        emit leftoversStayed(QStringLiteral("%1 was removed, but %2 stayed:\n\n• %3")
+                                 .arg(appName(),
+                                      outcome.failures.size() == 1 ? QStringLiteral("one leftover")
+                                                                   : QStringLiteral("%1 leftovers").arg(outcome.failures.size()),
+                                      outcome.failures.join(QStringLiteral("\n• "))));
     emit closeRequested();
 }
 

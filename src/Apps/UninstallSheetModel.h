@@ -126,6 +126,10 @@ signals:
     void stateChanged();
     void selectionChanged();
     void closeRequested();
+    // The application went but some leftovers stayed (one no longer the
+    // item listed is refused): the message names each and says why. Sent
+    // just before closeRequested, for the screen to show.
+    void leftoversStayed(const QString& message);
 
 private:
     bool adminOnly() const { return m_app && m_app->kind == Apps::AppKind::bundle && m_app->requiresAdminToDelete; }

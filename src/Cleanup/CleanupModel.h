@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/ListedItem.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -52,6 +54,8 @@ struct CleanableItem {
     std::optional<QDateTime> modificationDate;
     std::optional<QString> fileType;
     std::optional<int> itemCount;
+    // The entry the scan listed: what a removal or a move acts on.
+    ListedItem listed;
 
     bool operator==(const CleanableItem& other) const { return id == other.id; }
 };

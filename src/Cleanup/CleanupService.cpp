@@ -141,6 +141,12 @@ void CleanupService::scanForCleanableItems()
         const QList<CleanableItem> batch = inbox->take();
         if (batch.isEmpty())
             return;
+        // The move-and-link sheet is handed only paths: it finds the
+        // entries listed here through them.
+        QList<ListedItem> listed;
+        for (const CleanableItem& item : batch)
+            listed << item.listed;
+        Listed::remember(listed);
         s.m_items.append(batch);
         emit s.itemsChanged();
     };
@@ -171,6 +177,11 @@ void CleanupService::scanForCleanableItems()
     }));
 }
 
+ListedItem CleanupService::listedOf(const CleanableItem& item)
+{
+    return item.listed.isKnown() ? item.listed : ListedItem::capture(item.path);
+}
+
 bool CleanupService::isInTrash(const CleanableItem& item)
 {
     return item.category == CleanupCategory::trash || Trash::isInTrash(item.path);
@@ -187,10 +198,10 @@ QString CleanupService::disposeOf(const CleanableItem& item)
     if (isInTrash(item)) {
         // Moving it to the Trash again would free nothing; only deleting it
         // (and its Trash record) does. Refuses paths outside a Trash.
-        const auto r = Trash::deleteFromTrash(item.path);
+        const auto r = Trash::deleteFromTrash(listedOf(item));
         return r.ok() ? QString() : r.error();
     }
-    const auto r = Trash::moveToTrash(item.path);
+    const auto r = Trash::moveToTrash(listedOf(item));
     return r.ok() ? QString() : r.error();
 }
 

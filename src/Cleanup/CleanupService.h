@@ -114,8 +114,12 @@ public:
 
     // True for an item that already lies in a Trash.
     static bool isInTrash(const CleanableItem& item);
+    // The entry the scan listed (an item made without a scan: the one at
+    // its path now).
+    static ListedItem listedOf(const CleanableItem& item);
     // Moves the item to the Trash, or deletes it for good when it already lies
-    // in one. Gives the failure's message, empty on success.
+    // in one: only the entry the scan listed, reached the way it was listed,
+    // else it is refused. Gives the failure's message, empty on success.
     static QString disposeOf(const CleanableItem& item);
     // Whether a scan error is about missing permissions.
     static bool isPermissionError(const QString& text);

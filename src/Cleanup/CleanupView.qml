@@ -50,6 +50,10 @@ Item {
             moveDialog.title = message
             moveDialog.open()
         }
+        onMoveFailed: function(message) {
+            moveFailedDialog.message = message
+            moveFailedDialog.open()
+        }
     }
 
     ColumnLayout {
@@ -442,6 +446,14 @@ Item {
         destructive: true
         onAccepted: vm.confirmPendingDelete()
         onRejected: vm.cancelPendingDelete()
+    }
+
+    AppAlert {
+        id: moveFailedDialog
+        objectName: "moveFailedDialog"
+        title: "Cannot Move"
+        symbol: "exclamationmark.triangle.fill"
+        acceptText: "OK"
     }
 
     AppAlert {

@@ -404,7 +404,14 @@ void CleanupViewModel::performCleanup()
     // items still listed while demo data is shown are left alone.
     if (!m_service->listsDemoItems() && !DemoSafe::allowDestructiveAction(QStringLiteral("Clean Selected Items")))
         return;
-    m_service->deleteItems(selectedItems());
+    // What could not go (an item no longer the one listed is refused) is told.
+    QPointer<CleanupViewModel> self(this);
+    m_service->deleteItems(selectedItems(), [self](const CleanableItem& item, const QString& error) {
+        Console::line(QStringLiteral("Failed to delete: ") + error);
+        if (self)
+            emit self->deleteFailed(item.name,
+                                    QStringLiteral("'%1' couldn't be deleted.\n\nReason: %2").arg(item.name, error));
+    });
 }
 
 void CleanupViewModel::deleteItem(const QString& id)
@@ -522,9 +529,11 @@ void CleanupViewModel::requestMove(const QString& id)
 
 void CleanupViewModel::moveTo(const QUrl& folder)
 {
-    m_move.moveTo(Paths::fromUrlOrPath(folder), this, [this](const QUuid& id, bool ok) {
+    m_move.moveTo(Paths::fromUrlOrPath(folder), this, [this](const QUuid& id, bool ok, const QString& error) {
         if (ok && m_service)
             m_service->removeItem(id);
+        if (!ok)
+            emit moveFailed(error);
         emit moveFinished(id.toString(QUuid::WithoutBraces), ok);
     });
 }

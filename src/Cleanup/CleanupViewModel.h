@@ -143,6 +143,8 @@ signals:
     void moveDestinationRequested(const QString& message);
     // One file move finished (tests wait for it).
     void moveFinished(const QString& id, bool ok);
+    // An item stayed where it was: the message names it and says why.
+    void moveFailed(const QString& message);
     void measuringSelectionChanged();
     void cleanupConfirmationReady(const QVariantMap& confirmation);
 

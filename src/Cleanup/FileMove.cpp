@@ -98,7 +98,13 @@ Result<QString, QString> moveIntoFolder(const QString& source, const QString& de
     return moveToPath(source, Paths::join(destinationFolder, QFileInfo(source).fileName()));
 }
 
-Result<QString, QString> moveToPath(const QString& source, const QString& dest, bool* nameTaken)
+namespace {
+
+// Moves the entry `leaf` of `folderFd` (AT_FDCWD: `leaf` is a path), whose
+// path is `source`, to `dest`. `held`, when given, is the listed entry: the
+// one that went is checked and taken back when it is another.
+Result<QString, QString> moveEntry(const QString& source, int folderFd, const QByteArray& leaf, const QString& dest,
+                                   bool* nameTaken, const HeldItem* held)
 {
     using R = Result<QString, QString>;
     const QString name = QFileInfo(source).fileName();
@@ -107,19 +113,25 @@ Result<QString, QString> moveToPath(const QString& source, const QString& dest, 
         *nameTaken = false;
     const QString exists =
         QStringLiteral("“%1” couldn’t be moved because an item with the same name already exists.").arg(name);
-    const QByteArray from = Paths::toNative(source), to = Paths::toNative(dest);
+    const QByteArray to = Paths::toNative(dest);
     if (TreeCopy::entryExists(dest)) {
         if (nameTaken)
             *nameTaken = true;
         return R::failure(exists);
     }
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    const auto landed = [&]() -> R {
+        if (held)
+            if (const auto why = Listed::confirmMoved(*held, dest, name))
+                return R::failure(*why);
         return R::success(dest);
+    };
+    if (::renameat2(folderFd, leaf.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return landed();
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // The file system cannot refuse replacement itself; the check above stands in.
-        if (::rename(from.constData(), to.constData()) == 0)
-            return R::success(dest);
+        if (::renameat(folderFd, leaf.constData(), AT_FDCWD, to.constData()) == 0)
+            return landed();
         err = errno;
     }
     if (err == EEXIST) {
@@ -130,6 +142,31 @@ Result<QString, QString> moveToPath(const QString& source, const QString& dest, 
     if (err != EXDEV)
         return R::failure(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, sysError(err)));
     return moveAcross(source, destinationFolder, dest);
+}
+
+} // namespace
+
+Result<QString, QString> moveToPath(const QString& source, const QString& dest, bool* nameTaken)
+{
+    return moveEntry(source, AT_FDCWD, Paths::toNative(source), dest, nameTaken, nullptr);
+}
+
+Result<QString, QString> moveIntoFolder(const ListedItem& item, const QString& destinationFolder)
+{
+    return moveToPath(item, Paths::join(destinationFolder, item.name()), nullptr);
+}
+
+Result<QString, QString> moveToPath(const ListedItem& item, const QString& dest, bool* nameTaken)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    const auto held = Listed::hold(item);
+    if (!held.ok())
+        return Result<QString, QString>::failure(held.error());
+    // Across drives the copy is taken from the path free of links just
+    // checked; the copy's own checks catch an item changed while it is read.
+    return moveEntry(held.value().realPath, held.value().folder.get(), held.value().name, dest, nameTaken,
+                     &held.value());
 }
 
 QStringList recoverInterruptedFolderMoves()

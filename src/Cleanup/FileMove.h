@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/ListedItem.h"
 #include "Platform/Result.h"
 
 #include <QString>
@@ -18,6 +19,12 @@ Result<QString, QString> moveIntoFolder(const QString& source, const QString& de
 // The same, to the path `destination` (name included), whose folder must
 // exist. `nameTaken`, when given, is set when something already stands there.
 Result<QString, QString> moveToPath(const QString& source, const QString& destination, bool* nameTaken = nullptr);
+
+// The same for an item a listing showed: only that entry moves, reached the
+// way it was listed (see Listed::hold), else the refusal says why and
+// nothing is touched.
+Result<QString, QString> moveIntoFolder(const ListedItem& item, const QString& destinationFolder);
+Result<QString, QString> moveToPath(const ListedItem& item, const QString& destination, bool* nameTaken = nullptr);
 
 // Finishes or undoes the moves into a folder that a crash or a kill cut
 // short, from their journal records, and removes their working copies.

@@ -40,11 +40,13 @@ void FolderMove::moveTo(const QString& folder, QObject* context, Landed landed)
             bool anyMoved = false;
             for (const Item& item : items) {
                 // Across drives the item is copied whole before the original goes.
-                const auto moved = moveIntoFolder(item.path, folder);
+                const auto moved = moveIntoFolder(item.listed, folder);
                 if (!moved.ok())
                     Console::line(QStringLiteral("Failed to move ") + item.name + QStringLiteral(": ") + moved.error());
                 anyMoved = anyMoved || moved.ok();
-                mailbox.post([landed, id = item.id, ok = moved.ok()] { landed(id, ok); });
+                mailbox.post([landed, id = item.id, ok = moved.ok(), error = moved.ok() ? QString() : moved.error()] {
+                    landed(id, ok, error);
+                });
             }
             // A folder on another drive takes the bytes off this one.
             if (anyMoved)

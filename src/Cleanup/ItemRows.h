@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/ListedItem.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
@@ -65,7 +67,7 @@ public:
     struct Item {
         QUuid id;
         QString name;
-        QString path;
+        ListedItem listed;   // what moves: the entry the scan listed
     };
 
     template <typename Row>
@@ -73,7 +75,7 @@ public:
     {
         m_items.clear();
         for (const Row& r : rows)
-            m_items << Item{r.id, r.name, r.path};
+            m_items << Item{r.id, r.name, r.listed.isKnown() ? r.listed : ListedItem::capture(r.path)};
     }
     void clear() { m_items.clear(); }
     int count() const { return int(m_items.size()); }
@@ -81,11 +83,12 @@ public:
     // "Choose a destination folder for <n> item(s)".
     static QString panelMessage(int count);
 
-    using Landed = std::function<void(const QUuid& id, bool moved)>;
+    // `error` is empty when the item moved, else says why it stayed.
+    using Landed = std::function<void(const QUuid& id, bool moved, const QString& error)>;
     // Moves the held items into `folder` (never over an item of the same
-    // name) and lets go of them; `landed` runs on `context`'s thread, once
-    // per item, unless `context` is gone. Nothing happens without a folder
-    // or items.
+    // name; an item no longer the one listed stays, refused) and lets go of
+    // them; `landed` runs on `context`'s thread, once per item, unless
+    // `context` is gone. Nothing happens without a folder or items.
     void moveTo(const QString& folder, QObject* context, Landed landed);
 
 private:

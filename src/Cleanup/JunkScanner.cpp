@@ -139,6 +139,7 @@ void JunkScanner::emitItem(CleanableItem item)
             return;
     }
     m_listed << item.path;
+    item.listed = ListedItem::capture(item.path);
     if (m_onItem)
         m_onItem(item);
 }

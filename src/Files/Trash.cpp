@@ -2,6 +2,7 @@
 
 #include "Files/FaultHook.h"
 #include "Files/FileWalker.h"
+#include "Files/ListedItem.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Platform/SysError.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -191,19 +193,18 @@ QString realLocation(const QString& clean)
 
 } // namespace
 
-Result<QString, QString> moveToTrash(const QString& path)
+namespace {
+
+// Moves the entry `leaf` of the folder `folderFd` (AT_FDCWD: `leaf` is a
+// path) to the Trash of its volume. `clean` is its path free of links in its
+// folder, `given` the path it was asked by, `st` what lstat said of it.
+// `moved`, when given, checks the entry that went and takes it back.
+Result<QString, QString> moveEntry(const QString& given, const QString& clean, const struct stat& st, int folderFd,
+                                   const QByteArray& leaf,
+                                   const std::function<std::optional<QString>(const QString& dest)>& moved = {})
 {
     using R = Result<QString, QString>;
-    FaultHook::hit(QStringLiteral("trash.moving"), path);
-    const QString given = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     const QString name = QFileInfo(given).fileName();
-    struct stat st;
-    if (::lstat(Paths::toNative(given).constData(), &st) != 0)
-        return R::failure(QStringLiteral("The file “%1” doesn’t exist.").arg(name));
-    // Reached through a linked folder, the item may lie on another drive:
-    // its Trash and its record follow where it really is.
-    const QString clean = realLocation(given);
-    const QByteArray cleanBytes = Paths::toNative(clean);
     if (isInTrash(given) || isInTrash(clean))
         return R::failure(QStringLiteral("“%1” is already in the Trash.").arg(name));
     if (S_ISDIR(st.st_mode)) {
@@ -245,16 +246,53 @@ Result<QString, QString> moveToTrash(const QString& path)
             ::unlink(infoPath.constData());
             continue;
         }
-        if (!written || ::rename(cleanBytes.constData(), Paths::toNative(dest).constData()) != 0) {
+        if (!written || ::renameat(folderFd, leaf.constData(), AT_FDCWD, Paths::toNative(dest).constData()) != 0) {
             const int err = errno;
             ::unlink(infoPath.constData());
             if (err == EBUSY)
                 return R::failure(QStringLiteral("“%1” is a mounted drive and can’t be moved to the Trash.").arg(name));
             return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, sysError(err)));
         }
+        if (moved) {
+            if (const auto why = moved(dest)) {
+                ::unlink(infoPath.constData());
+                return R::failure(*why);
+            }
+        }
         return R::success(dest);
     }
     return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash.").arg(name));
+}
+
+} // namespace
+
+Result<QString, QString> moveToTrash(const QString& path)
+{
+    using R = Result<QString, QString>;
+    FaultHook::hit(QStringLiteral("trash.moving"), path);
+    const QString given = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    const QString name = QFileInfo(given).fileName();
+    struct stat st;
+    if (::lstat(Paths::toNative(given).constData(), &st) != 0)
+        return R::failure(QStringLiteral("The file “%1” doesn’t exist.").arg(name));
+    // Reached through a linked folder, the item may lie on another drive:
+    // its Trash and its record follow where it really is.
+    const QString clean = realLocation(given);
+    return moveEntry(given, clean, st, AT_FDCWD, Paths::toNative(clean));
+}
+
+Result<QString, QString> moveToTrash(const ListedItem& item)
+{
+    FaultHook::hit(QStringLiteral("trash.moving"), item.path);
+    const auto held = Listed::hold(item);
+    if (!held.ok())
+        return Result<QString, QString>::failure(held.error());
+    const HeldItem& h = held.value();
+    // The move goes through the folder held open, so a folder on the way
+    // swapped for a link now cannot send it elsewhere; a name swapped in the
+    // folder itself is caught on the entry that went, which comes back.
+    return moveEntry(item.path, h.realPath, h.st, h.folder.get(), h.name,
+                     [&h, name = item.name()](const QString& dest) { return Listed::confirmMoved(h, dest, name); });
 }
 
 Result<void, int> putBack(const QString& trashedPath, const QString& original)
@@ -381,6 +419,32 @@ Result<void, QString> deleteFromTrash(const QString& pathInTrash)
         return Result<void, QString>::success();
     }
     return Result<void, QString>::failure(QStringLiteral("“%1” is not in the Trash.").arg(name));
+}
+
+Result<void, QString> deleteFromTrash(const ListedItem& item)
+{
+    using R = Result<void, QString>;
+    const auto held = Listed::hold(item);
+    if (!held.ok())
+        return R::failure(held.error());
+    const HeldItem& h = held.value();
+    const QString name = item.name();
+    for (const QString& root : trashRoots()) {
+        // The Trash's own folders, reached the way the item now is.
+        const QString files = QFileInfo(Paths::join(root, QStringLiteral("files"))).canonicalFilePath();
+        if (files.isEmpty() || !Paths::isSameOrInside(h.realPath, files) || h.realPath == files)
+            continue;
+        const PermanentDelete::Report r = PermanentDelete::removeAt(h.folder.get(), h.name, Paths::toNative(item.path));
+        if (!r.gone())
+            return R::failure(r.describe(name));
+        // Only a top-level entry of files/ has an info record.
+        const QString rel = h.realPath.mid(files.size() + 1);
+        if (!rel.contains(QLatin1Char('/')))
+            ::unlink(Paths::toNative(Paths::join(root, QStringLiteral("info/") + rel + QStringLiteral(".trashinfo")))
+                         .constData());
+        return R::success();
+    }
+    return R::failure(QStringLiteral("“%1” is not in the Trash.").arg(name));
 }
 
 } // namespace kv::Trash

@@ -2,6 +2,8 @@
 
 #include "Platform/Result.h"
 
+#include "Files/ListedItem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,15 @@ namespace kv::Trash {
 // A folder that holds a mounted drive is refused: emptying the Trash would
 // otherwise reach the drive's files.
 Result<QString, QString> moveToTrash(const QString& path);
+
+// The same for an item a listing showed: only that entry goes, reached the
+// way it was listed (see Listed::hold), else the refusal says why and
+// nothing is touched. Its record names its path free of links.
+Result<QString, QString> moveToTrash(const ListedItem& item);
+
+// Deletes a listed item that lies in a Trash's "files" folder for good (as
+// deleteFromTrash), once it is found to be the entry listed.
+Result<void, QString> deleteFromTrash(const ListedItem& item);
 
 // The name the n-th item called `name` gets in one Trash (its record is that
 // name plus ".trashinfo"): the name itself first, then "name 2", or

@@ -40,6 +40,7 @@ FlickdeckFile cardFromWalk(const QString& path, const WalkEntry& e, const QDateT
     f.dateCreated = FileDates::creationDate(path).value_or(now);
     if (e.accessedSecs > 0)
         f.dateAccessed = fromSecs(e.accessedSecs);
+    f.listed = ListedItem::capture(path, e.device, e.inode);
     return f;
 }
 
@@ -132,6 +133,8 @@ QList<FlickdeckFile> hygieneCards(const QList<ScatteredFile>& files, const Filte
         f.isViewable = viewableOn(s.path, FileKinds::CardViewable);
         f.isManaged = filter.linked.contains(s.path);
         f.matchedReason = s.matchedReason();
+        // The file the search listed, not whatever stands at its path now.
+        f.listed = s.listed.isKnown() ? s.listed : ListedItem::capture(s.path);
         cards << f;
     }
     sortLargestFirst(cards);
@@ -185,6 +188,7 @@ QList<FlickdeckFile> manualCards(const QStringList& paths, const Filter& filter)
             f.dateAccessed = info.lastRead();
         f.isViewable = viewableOn(path, FileKinds::CardViewable);
         f.isManaged = filter.linked.contains(path);
+        f.listed = ListedItem::capture(path);
         cards << f;
     }
     sortLargestFirst(cards);

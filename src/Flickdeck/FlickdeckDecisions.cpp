@@ -174,11 +174,13 @@ void FlickdeckDecisions::landLinkPlan(const FlickdeckFile& file, const Latest::T
     ++m_pendingLinks;
     QPointer<FlickdeckDecisions> self(this);
     const FileIdentity original = plan.original;
-    m_services.links.moveAndLink(file.path, plan.destination, plan.volume, this,
-                                      [self, file, batch, original](const Result<LinkedFile, LinkError>& r) {
-                                          if (self)
-                                              self->landLink(file, batch, original, r);
-                                      });
+    // Only the file the card showed is moved and linked.
+    m_services.links.moveAndLink(file.listed.isKnown() ? file.listed : ListedItem{file.path, {}, 0, 0},
+                                 plan.destination, plan.volume, this,
+                                 [self, file, batch, original](const Result<LinkedFile, LinkError>& r) {
+                                     if (self)
+                                         self->landLink(file, batch, original, r);
+                                 });
 }
 
 void FlickdeckDecisions::landLink(const FlickdeckFile& file, const Latest::Ticket& batch, const FileIdentity& original,

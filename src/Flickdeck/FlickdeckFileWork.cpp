@@ -41,6 +41,11 @@ FileIdentity FileIdentity::of(const QString& path)
 
 namespace DecisionWork {
 
+ListedItem listedOf(const FlickdeckFile& file)
+{
+    return file.listed.isKnown() ? file.listed : ListedItem::capture(file.path);
+}
+
 namespace {
 
 // Creates `folder` and the folders missing above it; the errno of the first
@@ -77,7 +82,7 @@ Outcome trash(const FlickdeckFile& file)
     // A file with other hard links keeps its data on the disk.
     const bool hardLinked =
         ::lstat(Paths::toNative(file.path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
-    const Result<QString, QString> r = Trash::moveToTrash(file.path);
+    const Result<QString, QString> r = Trash::moveToTrash(listedOf(file));
     if (!r.ok()) {
         out.message = QStringLiteral("Trash failed: ") + r.error();
         return out;
@@ -101,6 +106,12 @@ Outcome sort(const FlickdeckFile& file, const QString& home)
                      (::lstat(Paths::toNative(file.path).constData(), &st) == 0 && S_ISLNK(st.st_mode));
     if (const std::optional<QString> why = FlickdeckRules::refusal(FlickdeckAction::tidyloom, seen, {})) {
         out.message = *why;
+        return out;
+    }
+    // Only the file the card showed moves.
+    const ListedItem listed = listedOf(file);
+    if (const auto why = Listed::refusal(listed)) {
+        out.message = QStringLiteral("Sort failed: ") + *why;
         return out;
     }
     const FlickdeckRules::SortDestination d = FlickdeckRules::sortDestination(file.name);
@@ -127,7 +138,7 @@ Outcome sort(const FlickdeckFile& file, const QString& home)
         if (TreeCopy::entryExists(to))
             continue;
         bool taken = false;
-        const Result<QString, QString> moved = moveToPath(file.path, to, &taken);
+        const Result<QString, QString> moved = moveToPath(listed, to, &taken);
         if (moved.ok()) {
             out.ok = true;
             out.message = QStringLiteral("Sorted to ") + d.baseName;

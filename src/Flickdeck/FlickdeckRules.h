@@ -2,6 +2,7 @@
 
 #include "Apps/AppInfo.h"
 #include "Demo/FlickdeckAction.h"
+#include "Files/ListedItem.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,6 +30,9 @@ struct FlickdeckFile {
     std::optional<QString> matchedReason;
     std::optional<QString> thumbnail;
     std::optional<QString> smartHint;
+    // The entry the card was made from: what a decision trashes, sorts or
+    // links (a card made without one: the file at `path` when it is acted on).
+    ListedItem listed;
 
     // "Today", "Yesterday", "3 days ago", "1 weeks ago", "2 months ago", "Over a year ago".
     QString fileAge(const QDateTime& now = QDateTime::currentDateTime()) const;

@@ -279,6 +279,7 @@ Outcome classifyOne(const MetadataItem& item, const ClassifyContext& ctx)
     f.duration = item.duration;
     f.width = item.width;
     f.height = item.height;
+    f.listed = item.inode != 0 ? ListedItem::capture(path, item.device, item.inode) : ListedItem::capture(path);
     out.file = std::move(f);
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/ListedItem.h"
 #include "Models/RavaVozuvCategory.h"
 
 #include <QDateTime>
@@ -28,6 +29,8 @@ struct ScatteredFile {
     std::optional<double> duration;
     std::optional<int> width;
     std::optional<int> height;
+    // The entry the search listed: what the review acts on.
+    ListedItem listed;
 
     // The one reason a list shows: the only reason, else one other than
     // "Contains Text" (the alphabetically first, so a list stays steady).

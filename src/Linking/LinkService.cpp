@@ -83,7 +83,7 @@ LinkService::~LinkService() { m_pool.waitForDone(); }
 FileOps LinkService::defaultFileOps()
 {
     FileOps ops;
-    ops.trash = [](const QString& path) { return Trash::moveToTrash(path); };
+    ops.trash = [](const ListedItem& item) { return Trash::moveToTrash(item); };
     ops.rename = [](const QString& from, const QString& to) {
         if (const auto r = TreeCopy::renameNoReplace(from, to); !r.ok())
             return Result<void, QString>::failure(QStringLiteral("“%1” couldn’t be renamed: %2.")
@@ -234,10 +234,16 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, Q
 void LinkService::moveAndLink(const QString& file, const QString& destination, const QString& volume,
                               QObject* context, MoveDone done)
 {
+    moveAndLink(ListedItem{file, {}, 0, 0}, destination, volume, context, std::move(done));
+}
+
+void LinkService::moveAndLink(const ListedItem& file, const QString& destination, const QString& volume,
+                              QObject* context, MoveDone done)
+{
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
     const FileOps ops = m_ops;
-    const QString name = Paths::fileName(file);
+    const QString name = Paths::fileName(file.path);
     // The size is only known on the worker; the total arrives with it.
     setProgress(true, name, 0, 0);
     const Mailbox toService(this);
@@ -251,7 +257,11 @@ void LinkService::moveAndLink(const QString& file, const QString& destination, c
     runInBackground(
         m_pool, this,
         [file, destination, volume, ops, onSize, onBytes, stop] {
-            return moveWork(file, destination, volume, ops, onSize, onBytes, stop.get());
+            // An item handed over without a listing is taken as it is now (a
+            // path that is not a full one is refused as it is).
+            const ListedItem item =
+                file.isKnown() || !QDir::isAbsolutePath(file.path) ? file : ListedItem::capture(file.path);
+            return moveWork(item, destination, volume, ops, onSize, onBytes, stop.get());
         },
         [this, ctx, hasContext, done](const MoveOutcome& outcome) {
             setProgress(false, {}, 0, 0);

@@ -113,6 +113,12 @@ public:
     // pass its mount point; a batch stops at that error.
     void moveAndLink(const QString& file, const QString& destination, const QString& volume, QObject* context,
                      MoveDone done);
+    // The same for an item a listing showed: only that entry moves, reached
+    // the way it was listed; else the move is refused (LinkError::Kind::refused)
+    // and nothing is touched. The path forms take the item at the path as it
+    // is when the work starts.
+    void moveAndLink(const ListedItem& file, const QString& destination, const QString& volume, QObject* context,
+                     MoveDone done);
 
     using RestoreDone = std::function<void(const Result<void, QString>&)>;
     // Copies the item back to its old path in place of its link, then drops

@@ -183,6 +183,7 @@ Step stepFailed(LinkError e) { return Step::failure(std::move(e)); }
 // What a move works on once its request has passed the checks; later steps
 // fill in the rest.
 struct MovePlan {
+    ListedItem listed;     // the item as it was listed
     QString file;          // the item, its path cleaned
     QString destination;   // where the user asked for it, cleaned
     QString volume;        // the chosen drive's mount point, or empty
@@ -194,10 +195,11 @@ struct MovePlan {
 
 // Refuses, before anything is touched, a request that would move what must
 // stay (a link, the home folder, a mounted drive) or write where it must not.
-Result<MovePlan, LinkError> checkRequest(const QString& filePath, const QString& destinationPath,
+Result<MovePlan, LinkError> checkRequest(const ListedItem& listed, const QString& destinationPath,
                                          const QString& volume, const std::atomic<bool>* stop)
 {
     using R = Result<MovePlan, LinkError>;
+    const QString& filePath = listed.path;
     if (stop && stop->load())
         return R::failure(refused(QStringLiteral("Kestrelvault is quitting, so nothing was moved.")));
     if (!QDir::isAbsolutePath(filePath) || !QDir::isAbsolutePath(destinationPath))
@@ -206,6 +208,7 @@ Result<MovePlan, LinkError> checkRequest(const QString& filePath, const QString&
         return R::failure(refused(QStringLiteral("The destination “%1” contains “..”; choose the folder directly.")
                                       .arg(destinationPath)));
     MovePlan plan;
+    plan.listed = listed;
     plan.file = QDir::cleanPath(filePath);
     plan.destination = QDir::cleanPath(destinationPath);
     plan.volume = volume;
@@ -218,6 +221,8 @@ Result<MovePlan, LinkError> checkRequest(const QString& filePath, const QString&
     if (isSymlink(file))
         return R::failure(refused(QStringLiteral("“%1” is already a link to another place, so it was not moved again.")
                                       .arg(name)));
+    if (const auto why = Listed::refusal(listed))
+        return R::failure(refused(*why));
     if (file == QLatin1String("/") || Paths::isSameOrInside(Paths::home(), file) ||
         Paths::isSameOrInside(Paths::dataFolder(), file))
         return R::failure(refused(QStringLiteral("“%1” holds your home folder or Kestrelvault’s own data and can’t be moved.")
@@ -378,7 +383,7 @@ QString evacuate(const MovePlan& plan, JournalRecord& record, const FileOps& ops
         if (e == evacuationLinkName)
             continue;
         const QString entryPath = Paths::join(plan.file, e);
-        const auto t = ops.trash(entryPath);
+        const auto t = ops.trash(ListedItem::capture(entryPath));
         if (!t.ok()) {
             error = t.error();
             break;
@@ -414,8 +419,14 @@ Result<SetAside, LinkError> setAside(const MovePlan& plan, JournalRecord& record
         TreeCopy::removeTree(plan.finalPath);
         return R::failure(refused(unrecordedMessage(plan.name, r.error())));
     }
+    // The copy took a while: the original must still be the item listed,
+    // or nothing of it is taken away (no rename, no emptying either).
+    if (const auto why = Listed::refusal(plan.listed)) {
+        TreeCopy::removeTree(plan.finalPath);
+        return R::failure(refused(*why));
+    }
     SetAside aside;
-    const auto trashed = ops.trash(file);
+    const auto trashed = ops.trash(plan.listed);
     if (trashed.ok()) {
         aside.trashedPath = trashed.value();
         return R::success(aside);
@@ -511,7 +522,7 @@ void recordLinked(MoveOutcome& out, const SetAside& aside, bool sameVolume)
 
 } // namespace
 
-MoveOutcome moveWork(const QString& filePath, const QString& destinationPath, const QString& volume,
+MoveOutcome moveWork(const ListedItem& filePath, const QString& destinationPath, const QString& volume,
                      const FileOps& ops, const std::function<void(qint64)>& onSize,
                      const TreeCopy::ProgressFn& progress, const std::atomic<bool>* stop)
 {

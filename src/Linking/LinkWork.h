@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Files/Journal.h"
+#include "Files/ListedItem.h"
 #include "Linking/LinkedFile.h"
 #include "Platform/Result.h"
 #include "Files/TreeCopy.h"
@@ -28,7 +29,8 @@ inline const QString backupSuffix = QStringLiteral("_TF_Backup");
 // The file operations that can refuse part-way; the caller supplies them, so
 // tests can show that every refusal leaves the user's data where it was.
 struct FileOps {
-    std::function<Result<QString, QString>(const QString& path)> trash;
+    // Only the entry listed, reached the way it was listed (Trash::moveToTrash).
+    std::function<Result<QString, QString>(const ListedItem& item)> trash;
     std::function<Result<void, QString>(const QString& from, const QString& to)> rename;
     std::function<Result<void, QString>(const QString& target, const QString& linkPath)> symlink;
 };
@@ -56,8 +58,11 @@ struct MoveOutcome {
 
 // Everything of a move up to the registry: checks, copy, verification,
 // trash (or its fallbacks) and the link. `volume`, when given, is the mount
-// point of the drive the user chose; the copy is written only there.
-MoveOutcome moveWork(const QString& file, const QString& destination, const QString& volume,
+// point of the drive the user chose; the copy is written only there. The
+// item moved is `file` as it was listed: one no longer the entry listed, or
+// reached through a link put on its way, is refused before anything is
+// copied and again right before the original is taken away.
+MoveOutcome moveWork(const ListedItem& file, const QString& destination, const QString& volume,
                      const FileOps& ops, const std::function<void(qint64)>& onSize,
                      const TreeCopy::ProgressFn& progress, const std::atomic<bool>* stop);
 

@@ -63,6 +63,11 @@ void MoveAndLinkSheetModel::setFiles(const QStringList& files)
     if (clean == m_files)
         return;
     m_files = clean;
+    // The entries the screen that lists them showed: only those move. A
+    // path no listing kept is taken as it is when its move starts.
+    m_listed.clear();
+    for (const QString& f : std::as_const(m_files))
+        m_listed << Listed::remembered(f).value_or(ListedItem{f, {}, 0, 0});
     emit filesChanged();
 }
 
@@ -374,6 +379,7 @@ void MoveAndLinkSheetModel::performMoveAndLink()
     // The batch keeps its own items and destination: closing the sheet (which
     // empties its list) or editing the path must not change a running batch.
     m_batchFiles = m_files;
+    m_batchListed = m_listed;
     m_batchPath = m_customPath;
     // The drive as it was when probed: if it has gone since, its mount point
     // is only a folder of the startup disk and nothing may be written there.
@@ -399,7 +405,7 @@ void MoveAndLinkSheetModel::moveNext(int index, int successes, QStringList failu
     Console::line(QStringLiteral("[MoveAndLink] Processing file %1/%2: %3").arg(index + 1).arg(n).arg(name));
     const QString destination = n == 1 ? m_batchPath : Paths::join(m_batchPath, name);
     Console::line(QStringLiteral("[MoveAndLink] Destination: ") + destination);
-    service().moveAndLink(file, destination, m_batchVolume, this,
+    service().moveAndLink(m_batchListed.at(index), destination, m_batchVolume, this,
                           [this, index, successes, failures, name, n](const Result<LinkedFile, LinkError>& r) mutable {
                               if (r.ok()) {
                                   ++successes;

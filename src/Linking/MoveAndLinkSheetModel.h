@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/ListedItem.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkedFile.h"
 #include "Platform/Background.h"
@@ -142,6 +143,8 @@ private:
     QPointer<LinkService> m_service;
     QStringList m_files;
     QStringList m_batchFiles;
+    QList<ListedItem> m_listed;       // what each of m_files was when listed
+    QList<ListedItem> m_batchListed;
     QString m_batchPath;
     QString m_batchVolume;
     qint64 m_totalSize = -1;

@@ -321,6 +321,7 @@ QList<DrillDownItem> drillDown(const DiskCategory& category, std::chrono::millis
         item.size = size.bytes;
         item.isDirectory = QFileInfo(path).isDir();
         item.complete = size.complete;
+        item.listed = ListedItem::capture(path);
         items << item;
     };
     if (category.name == QLatin1String("Other / System")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Demo/DemoProfile.h"
+#include "Files/ListedItem.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,7 @@ struct DrillDownItem {
     qint64 size = 0;
     bool isDirectory = false;
     bool complete = true;
+    ListedItem listed;   // the entry listed: what Move to Trash takes
 };
 
 // The size of a folder tree as `du -sk` reports it, in bytes.

@@ -435,7 +435,9 @@ void DiskBreakdownViewModel::startDeleting(const QList<DrillDownItem>& items)
         m_deletes, this,
         [this, items, mailbox] {
             for (const DrillDownItem& item : items) {
-                const Result<QString, QString> moved = Trash::moveToTrash(item.path);
+                // Only the entry listed goes.
+                const Result<QString, QString> moved =
+                    Trash::moveToTrash(item.listed.isKnown() ? item.listed : ListedItem{item.path, {}, 0, 0});
                 // The mailbox delivers nothing once the screen is gone.
                 mailbox.post([this, item, error = moved.ok() ? QString() : moved.error()] { deleted(item, error); });
             }

@@ -72,6 +72,7 @@ QList<FileEntry> DiskExplorerViewModel::scanLevel(const QString& folder, const s
         e.path = Paths::join(folder, e.name);
         e.isDirectory = b.isDir;
         e.size = b.isDir ? b.logicalBytes : b.logicalSize;
+        e.listed = ListedItem::capture(e.path);
         out << e;
     }
     return out;
@@ -107,8 +108,10 @@ std::vector<std::unique_ptr<FileNode>> DiskExplorerViewModel::makeNodes(QList<Fi
     sortBySize(entries);
     std::vector<std::unique_ptr<FileNode>> nodes;
     nodes.reserve(size_t(entries.size()));
-    for (const FileEntry& e : entries)
+    for (const FileEntry& e : entries) {
         nodes.push_back(std::make_unique<FileNode>(e.path, e.name, e.size, e.isDirectory, false));
+        nodes.back()->listed = e.listed;
+    }
     return nodes;
 }
 
@@ -390,7 +393,9 @@ bool DiskExplorerViewModel::moveToTrash(const QString& nodeId)
     m_trashing = n->id;
     emit trashingChanged();
     runInBackground(
-        m_trashPool, this, [path = n->path] { return Trash::moveToTrash(path); },
+        m_trashPool, this,
+        // Only the entry listed goes (a node listed without one: what is at its path then).
+        [listed = n->listed.isKnown() ? n->listed : ListedItem{n->path, {}, 0, 0}] { return Trash::moveToTrash(listed); },
         [this, nodeId, name = n->name](const Result<QString, QString>& moved) {
             m_trashing = QUuid();
             emit trashingChanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/ListedItem.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -24,6 +26,8 @@ public:
     // the Trash.
     qint64 size;
     const bool isDirectory;
+    // The entry the listing found (unknown for demo nodes).
+    ListedItem listed;
 
     // Absent: not read yet. Empty: a file, or a folder with nothing listed.
     std::optional<std::vector<std::unique_ptr<FileNode>>> children;
@@ -46,6 +50,7 @@ struct FileEntry {
     QString name;
     qint64 size = 0;
     bool isDirectory = false;
+    ListedItem listed;   // the entry listed: what Move to Trash takes
 };
 
 // Largest first; equal sizes keep their listing order.

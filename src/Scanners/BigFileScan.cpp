@@ -56,6 +56,7 @@ QList<BigFile> scanDirectory(const QString& root, qint64 minSize, bool showDevel
         f.name = Paths::fromNative(e.name.toByteArray());
         f.size = e.logicalSize;
         f.modificationDate = QDateTime::fromSecsSinceEpoch(e.modifiedSecs);
+        f.listed = ListedItem::capture(f.path, e.device, e.inode);
         found[static_cast<size_t>(worker)].files.append(std::move(f));
     };
     FileWalker::walk(root, o);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/ListedItem.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -16,6 +18,8 @@ struct BigFile {
     QString path;
     qint64 size = 0;
     QDateTime modificationDate;
+    // The entry the scan listed: what a removal, a move or a link acts on.
+    ListedItem listed;
 };
 
 namespace BigFileScan {

@@ -43,6 +43,11 @@ Item {
             movePicker.title = message
             movePicker.open()
         }
+        onMoveFailed: (message) => {
+            batchAlert.title = "Cannot Move"
+            batchAlert.message = message
+            batchAlert.open()
+        }
     }
     Component.onCompleted: vm.appear()
     // The shell keeps what this screen shows while a scripted screenshot

@@ -193,6 +193,12 @@ void BigFileScannerViewModel::rebuild()
 void BigFileScannerViewModel::setBigFiles(QList<BigFile> files)
 {
     m_bigFiles = std::move(files);
+    // The move-and-link sheet is handed only the paths: it finds the
+    // entries listed here through them.
+    QList<ListedItem> listed;
+    for (const BigFile& f : std::as_const(m_bigFiles))
+        listed << f.listed;
+    Listed::remember(listed);
     rebuild();
 }
 
@@ -406,13 +412,22 @@ struct Trashed {
     QString name;
     qint64 freed = 0;
     QString error;   // empty when it went
+    // Not the file listed any more: nothing else may be offered for it.
+    bool refused = false;
 };
+
+ListedItem listedOf(const BigFile& f) { return f.listed.isKnown() ? f.listed : ListedItem::capture(f.path); }
 
 Trashed trashOne(const BigFile& f)
 {
+    const ListedItem listed = listedOf(f);
+    // Another file where the listed one was shown (not merely gone): the
+    // refusal must not lead to an offer that acts on the path.
+    if (const auto why = Listed::refusal(listed); why && *why != Listed::goneMessage(listed.name()))
+        return Trashed{f.id, f.name, 0, *why, true};
     // Another link to the same data keeps it on the disk: measured before it goes.
     Trashed t{f.id, f.name, bytesFreedByRemoving(f.path, f.size), {}};
-    const auto moved = Trash::moveToTrash(f.path);
+    const auto moved = Trash::moveToTrash(listed);
     if (!moved.ok())
         t.error = moved.error();
     return t;
@@ -431,7 +446,11 @@ void BigFileScannerViewModel::moveToTrash(const QString& id)
     setTrashing(0, 1);
     runInBackground(m_trashPool, this, [f = *file] { return trashOne(f); }, [this, id](const Trashed& t) {
         setTrashing(0, 0);
-        if (!t.error.isEmpty()) {
+        if (t.refused) {
+            // Deleting with administrator rights would reach the other file.
+            Console::line(QStringLiteral("Not trashed: ") + t.error);
+            emit batchTrashFailed(QStringLiteral("Cannot Move to Trash"), t.error);
+        } else if (!t.error.isEmpty()) {
             Console::line(QStringLiteral("Failed to trash file: ") + t.error);
             emit trashFailed(id, QStringLiteral("'") + NameText::oneLine(t.name) +
                                      QStringLiteral("' couldn't be moved to Trash.\n\nReason: ") + t.error +
@@ -454,7 +473,17 @@ void BigFileScannerViewModel::deleteWithAdminRights(const QString& id)
     const BigFile f = *file;
     // The password prompt may stay up for long: never on the main thread.
     runInBackground(
-        this, [permissions = m_services.permissions, path = f.path] { return permissions->deleteWithAdminRights(path); },
+        this,
+        [permissions = m_services.permissions, path = f.path, listed = listedOf(f)] {
+            // Only the file listed: the helper deletes by path.
+            if (const auto why = Listed::refusal(listed)) {
+                PermissionError refused;
+                refused.kind = PermissionError::Kind::neverRemoved;
+                refused.message = *why;
+                return Result<void, PermissionError>::failure(refused);
+            }
+            return permissions->deleteWithAdminRights(path);
+        },
         [this, fileId = f.id, id, freed, name = f.name](const auto& removed) {
             if (!removed.ok()) {
                 Console::line(QStringLiteral("Admin delete failed: ") + removed.error().message);
@@ -555,10 +584,12 @@ void BigFileScannerViewModel::requestMoveSelected()
 
 void BigFileScannerViewModel::moveTo(const QString& folderPathOrUrl)
 {
-    m_move.moveTo(Paths::fromUrlOrPath(folderPathOrUrl), this, [this](const QUuid& id, bool ok) {
+    m_move.moveTo(Paths::fromUrlOrPath(folderPathOrUrl), this, [this](const QUuid& id, bool ok, const QString& error) {
         if (ok) {
             m_selected.remove(id);
             removeFile(id);
+        } else {
+            emit moveFailed(error);
         }
         emit moveFinished(idText(id), ok);
     });
@@ -609,6 +640,8 @@ void BigFileScannerViewModel::renamed(const QString& id, const QString& newPath)
         f.path = newPath;
         f.size = st.st_size;
         f.modificationDate = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+        f.listed = ListedItem::capture(newPath);
+        Listed::remember({f.listed});
         m_bigFiles << f;
     }
     rebuild();

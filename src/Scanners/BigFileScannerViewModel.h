@@ -204,6 +204,8 @@ signals:
     void moveDestinationRequested(const QString& message);
     // Background work finished (tests wait for these).
     void moveFinished(const QString& id, bool ok);
+    // A file stayed where it was: the message names it and says why.
+    void moveFailed(const QString& message);
     // `message`, on failure, is the alert's information text: the removal
     // asked for a password, so its failure is told, not only logged.
     void adminRemovalFinished(const QString& id, bool ok, const QString& message);

@@ -2,6 +2,7 @@
 
 #include "Demo/DemoDataService.h"
 #include "Files/FaultHook.h"
+#include "Files/ListedItem.h"
 #include "Files/Trash.h"
 #include "Platform/Background.h"
 #include "Platform/Console.h"
@@ -145,9 +146,18 @@ DuplicateTrash::Work DuplicateTrash::trash(const QList<DuplicateFile>& files, co
                 continue;
             }
         }
+        // Only the file the scan listed goes: the entry its path led to then.
+        const ListedItem listed =
+            checked && f.inode != 0 ? ListedItem::capture(f.path, f.device, f.inode) : ListedItem::capture(f.path);
+        if (const auto why = checked ? Listed::refusal(listed) : std::nullopt) {
+            Console::line(QStringLiteral("Not trashed ") + f.path + QStringLiteral(": ") + *why);
+            work.outcome.failures << TrashFailure{Paths::fileName(f.path), *why};
+            gone(f);
+            continue;
+        }
         // Another link to the same data keeps it on the disk.
         const qint64 freed = bytesFreedByRemoving(f.path, f.size);
-        const auto moved = Trash::moveToTrash(f.path);
+        const auto moved = checked ? Trash::moveToTrash(listed) : Trash::moveToTrash(f.path);
         if (!moved.ok()) {
             Console::line(QStringLiteral("Failed to trash ") + f.path + QStringLiteral(": ") + moved.error());
             work.outcome.failures << TrashFailure{Paths::fileName(f.path), moved.error()};

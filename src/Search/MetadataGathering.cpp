@@ -164,6 +164,8 @@ private:
         qint64 size = 0;
         qint64 modifiedSecs = 0;
         std::optional<qint64> createdMs;
+        quint64 device = 0;
+        quint64 inode = 0;
     };
     struct Candidate {
         Found file;
@@ -246,6 +248,8 @@ private:
             f.size = folder ? 0 : qint64(st.stx_size);
             f.modifiedSecs = qint64(st.stx_mtime.tv_sec);
             f.createdMs = FileDates::birthTimeMs(st);
+            f.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+            f.inode = quint64(st.stx_ino);
             for (size_t i = 0; i < m_members.size(); ++i)
                 if (matched & (1u << i))
                     w.found[i].push_back(f);
@@ -469,6 +473,8 @@ private:
                     m.modified = QDateTime::fromSecsSinceEpoch(f.modifiedSecs);
                     if (f.createdMs)
                         m.created = QDateTime::fromMSecsSinceEpoch(*f.createdMs);
+                    m.device = f.device;
+                    m.inode = f.inode;
                     items.insert(f.path, m);
                 }
         QList<MetadataItem*> media;

@@ -25,6 +25,9 @@ struct MetadataItem {
     std::optional<double> duration;
     std::optional<int> width;
     std::optional<int> height;
+    // The entry found (device and inode, its link not followed); 0 when unknown.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 // What the gathering met on its way, for logs.

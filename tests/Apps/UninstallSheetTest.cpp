@@ -9,6 +9,9 @@
 #include "support/PostSpy.h"
 #include "support/QmlTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace appstest;
@@ -115,8 +118,8 @@ TEST(UninstallSheet, StaysOpenAndSaysWhyWhenTheAppStays)
 {
     Sheet s;
     ASSERT_TRUE(s.open());
-    s.model.setTrashFunction([](const QString& path) {
-        return kv::Result<QString, QString>::failure("“" + QFileInfo(path).fileName() + "” couldn’t be moved");
+    s.model.setTrashFunction([](const kv::ListedItem& item) {
+        return kv::Result<QString, QString>::failure("“" + item.name() + "” couldn’t be moved");
     });
     QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
     kvtest::PostSpy diskChanged(kv::Notifications::diskUsageChanged);
@@ -222,4 +225,31 @@ TEST(UninstallSheet, ADebianPackageGoesAfterItsPackagesAreConfirmed)
         if (call.program == "pkexec")
             removal = call.arguments.mid(1);
     EXPECT_EQ(removal.join(" "), "remove -y vim-gtk3 vim");
+}
+
+// The checked cache was listed when the sheet opened; then its folder became
+// a link to another folder holding a cache of the same name. The app goes,
+// that leftover stays, the other is never touched, and the screen is told.
+TEST(UninstallSheet, ALeftoverSwappedSinceTheSheetOpenedIsNamedToTheScreen)
+{
+    Sheet s;
+    ASSERT_TRUE(s.open());
+    const QString h = s.home.path();
+    ASSERT_TRUE(QDir(h).rename(".cache", ".cache.old"));
+    const QString decoy = s.home.writeFile("Decoy/.cache/org.example.Notes/blob", QByteArray("decoy"));
+    ASSERT_TRUE(QFile::link(h + "/Decoy/.cache", h + "/.cache"));
+    QSignalSpy told(&s.model, &UninstallSheetModel::leftoversStayed);
+    QSignalSpy closed(&s.model, &UninstallSheetModel::closeRequested);
+
+    s.model.performUninstall();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !s.model.isBusy(); }));
+    EXPECT_FALSE(QFileInfo::exists(s.image));
+    ASSERT_EQ(told.count(), 1);
+    const QString message = told[0][0].toString();
+    EXPECT_TRUE(message.startsWith("Notes was removed, but one leftover stayed:\n\n• org.example.Notes: ") &&
+                message.contains("moved or replaced by a link"))
+        << message.toStdString();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(QFileInfo::exists(decoy));
+    EXPECT_TRUE(QFileInfo::exists(h + "/.cache.old/org.example.Notes/blob"));
 }

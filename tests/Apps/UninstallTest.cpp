@@ -5,6 +5,8 @@
 #include "Files/FileWalker.h"
 #include "Platform/Paths.h"
 #include "Files/Trash.h"
+#include "Apps/Leftovers.h"
+#include "support/ListedSwaps.h"
 
 #include <QFileInfo>
 
@@ -44,10 +46,10 @@ struct Installed {
 
 U::TrashFunction failingFor(const QString& refused)
 {
-    return [refused](const QString& path) {
-        if (path == refused)
+    return [refused](const kv::ListedItem& item) {
+        if (item.path == refused)
             return kv::Result<QString, QString>::failure("Permission denied");
-        return kv::Trash::moveToTrash(path);
+        return kv::Trash::moveToTrash(item);
     };
 }
 
@@ -103,6 +105,29 @@ TEST(Uninstall, ALeftoverThatStaysIsSkippedAndNotCounted)
     EXPECT_EQ(out.freed, in.app.size + in.leftovers[1].size);
     EXPECT_EQ(out.failures, QStringList{"org.example.Notes: Permission denied"});
     EXPECT_FALSE(QFileInfo::exists(in.leftovers[1].path));
+}
+
+// A leftover found for the uninstall sheet, then its folder swapped for a
+// link to another folder holding an item of the same name: that leftover is
+// refused and named, the other is never touched, the rest goes as asked.
+TEST(Uninstall, ALeftoverWhoseFolderBecameALinkStaysAndIsNamed)
+{
+    Installed in;
+    kvtest::SwapScene scene(in.home, ".config", "org.example.Notes.conf");
+    const QList<AssociatedFile> found = kv::Leftovers::find(in.app);
+    ASSERT_EQ(found.size(), 2);
+    scene.apply(kvtest::Swap::folderToLink);
+
+    const U::Outcome out = U::moveToTrash(in.app, found, false, U::systemTrash());
+    EXPECT_TRUE(out.appRemoved);
+    ASSERT_EQ(out.failures.size(), 1);
+    EXPECT_TRUE(out.failures[0].startsWith("org.example.Notes.conf: ") &&
+                out.failures[0].contains("moved or replaced by a link"))
+        << out.failures[0].toStdString();
+    EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(in.trashed("org.example.Notes.conf")));
+    EXPECT_TRUE(QFileInfo::exists(in.trashed("org.example.Notes/c.bin")));
+    EXPECT_EQ(out.freed, in.app.size + in.leftovers[0].size);
 }
 
 TEST(Uninstall, AdministratorRemovalOnlyForAnItemDirectlyInARoot)

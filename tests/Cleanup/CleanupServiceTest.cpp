@@ -6,6 +6,7 @@
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/SettingsKeys.h"
+#include "support/ListedSwaps.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -189,6 +190,34 @@ TEST_F(CleanupServiceTest, DeleteItemsTrashesOrDeletesForGoodAndCounts)
     EXPECT_FALSE(QFile::exists(infoFile));
     // The Trash now holds the freshly trashed folder alone.
     EXPECT_EQ(QDir(kv::Paths::homeTrashInfo()).entryList(QDir::Files), QStringList{"doomed.trashinfo"});
+}
+
+// The reported case: the scan listed a download, then Downloads became a
+// link to another folder holding a file of the same name. The removal is
+// refused and told; neither file is touched and the item stays listed.
+TEST_F(CleanupServiceTest, AnItemWhoseFolderBecameALinkIsRefusedAndTold)
+{
+    kvtest::SwapScene scene(home, "Downloads", "old-installer.bin", 5'000'000);
+    kvtest::setAge(scene.listedPath, 200);
+    service.scanForCleanableItems();
+    ASSERT_TRUE(waitForScan());
+    std::optional<CleanableItem> item;
+    for (const CleanableItem& i : service.cleanableItems())
+        if (i.name == "old-installer.bin")
+            item = i;
+    ASSERT_TRUE(item);
+
+    scene.apply(kvtest::Swap::folderToLink);
+    QStringList told;
+    service.deleteItems({*item}, [&](const CleanableItem&, const QString& error) { told << error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDeleting(); }, 20000));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("“old-installer.bin”") && told[0].contains("moved or replaced by a link"))
+        << told[0].toStdString();
+    EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+    EXPECT_TRUE(QDir(kv::Paths::homeTrashFiles()).isEmpty());
+    EXPECT_TRUE(service.item(item->id));
+    EXPECT_EQ(stats.filesDeleted(), 0);
 }
 
 // APT's package cache is never moved to the Trash: one administrator

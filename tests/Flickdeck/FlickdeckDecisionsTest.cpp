@@ -10,6 +10,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/SessionStatsService.h"
 #include "support/FaultHelper.h"
+#include "support/ListedSwaps.h"
 #include "support/LoopDrive.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
@@ -38,6 +39,80 @@ protected:
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 };
+
+// --- a decision acts on the file its card showed -----------------------------
+
+struct CardSwap {
+    const char* name;
+    FlickdeckAction action;
+    kvtest::Swap swap;
+    const char* says;
+};
+
+class FlickdeckCardSwapTest : public FlickdeckDecisionsTest, public ::testing::WithParamInterface<CardSwap> {
+protected:
+    void SetUp() override
+    {
+        FlickdeckDecisionsTest::SetUp();
+        UserDefaults::standard().setValue("tetherfoldTarget", home.mkdir("Drive"));
+    }
+    // The decision on `card` lands (a link on the link service's worker)
+    // and, refused, leaves both files, the Trash, the target and the
+    // review's counters as they were.
+    void expectRefused(const FlickdeckFile& card, const kvtest::SwapScene& scene, const char* says)
+    {
+        decide(GetParam().action, card);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !engine->hasPendingLinks(); }, 20000));
+        const QString told = engine->lastActionFeedback();
+        EXPECT_TRUE(told.contains("“" + card.name + "”") && told.contains(says)) << told.toStdString();
+        EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+        EXPECT_FALSE(QFileInfo(scene.decoyPath()).isSymLink());
+        EXPECT_TRUE(entries(Paths::homeTrashFiles()).isEmpty());
+        EXPECT_TRUE(entries(home.path() + "/Drive").isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Paths::movies() + "/Sorted/" + card.name));
+        EXPECT_EQ(engine->trashed() + engine->tetherfolded(), 0);
+        EXPECT_EQ(engine->undoCount(), 0);
+    }
+};
+
+// A card of a folder's review: the file it showed was swapped before the
+// swipe.
+TEST_P(FlickdeckCardSwapTest, TheSwappedFileIsRefusedAndTold)
+{
+    kvtest::SwapScene scene(home, "Downloads", "clip.mov", 200'000);
+    const FlickdeckFile card = loadQueue({scene.listedPath}).first();
+    scene.apply(GetParam().swap);
+    expectRefused(card, scene, GetParam().says);
+}
+
+// System Hygiene: a file the scattered-file search listed, reviewed card by
+// card, its folder swapped for a link before the swipe.
+TEST_P(FlickdeckCardSwapTest, AFileTheHygieneSearchListedIsRefusedWhenSwapped)
+{
+    kvtest::SwapScene scene(home, "Downloads", "clip.mov", 200'000);
+    hygiene->scanForImportantItems({}, false, {RavaVozuvCategory::movies});
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !hygiene->isScanning(); }, 20000));
+    const QList<ScatteredFile> found = hygiene->foundFiles().value(RavaVozuvCategory::movies);
+    ASSERT_EQ(found.size(), 1);
+    bool loaded = false;
+    engine->loadRavaVozuvQueue(found, [&] { loaded = true; });
+    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+    ASSERT_EQ(engine->queue().size(), 1);
+    const FlickdeckFile card = engine->queue().first();
+    scene.apply(GetParam().swap);
+    expectRefused(card, scene, GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, FlickdeckCardSwapTest,
+    ::testing::Values(
+        CardSwap{"TrashFolderLinked", FlickdeckAction::trash, kvtest::Swap::folderToLink, "moved or replaced by a link"},
+        CardSwap{"LinkFolderLinked", FlickdeckAction::tetherfold, kvtest::Swap::folderToLink, "moved or replaced by a link"},
+        CardSwap{"SortFolderLinked", FlickdeckAction::tidyloom, kvtest::Swap::folderToLink, "moved or replaced by a link"},
+        CardSwap{"TrashFileReplaced", FlickdeckAction::trash, kvtest::Swap::fileReplaced, "was replaced by another item"},
+        CardSwap{"LinkFileReplaced", FlickdeckAction::tetherfold, kvtest::Swap::fileReplaced, "was replaced by another item"},
+        CardSwap{"SortFileReplaced", FlickdeckAction::tidyloom, kvtest::Swap::fileReplaced, "was replaced by another item"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- undo moves only what the decision moved -------------------------------
 

@@ -262,7 +262,7 @@ TEST_F(MoveTest, TrashRefusalFallsBackToRenameAndKeepsEarlierBackups)
     const QString oldBackup = home.writeFile("Music/song.mp3_TF_Backup", QByteArray("earlier backup"));
     LinkService service({&stats}, nullptr);
     auto ops = LinkService::defaultFileOps();
-    ops.trash = [](const QString&) { return kv::Result<QString, QString>::failure("Trash unavailable"); };
+    ops.trash = [](const kv::ListedItem&) { return kv::Result<QString, QString>::failure("Trash unavailable"); };
     service.setFileOps(ops);
 
     const auto r = moveSync(service, file, drive.path() + "/LF/song.mp3");
@@ -300,7 +300,7 @@ TEST_F(MoveTest, FileThatCanBeNeitherTrashedNorRenamedStaysAndTheCopyGoes)
     const QString file = home.writeFile("Docs/report.pdf", content);
     LinkService service({&stats}, nullptr);
     auto ops = LinkService::defaultFileOps();
-    ops.trash = [](const QString&) { return kv::Result<QString, QString>::failure("Trash unavailable"); };
+    ops.trash = [](const kv::ListedItem&) { return kv::Result<QString, QString>::failure("Trash unavailable"); };
     ops.rename = [](const QString&, const QString&) { return kv::Result<void, QString>::failure("Read-only folder"); };
     service.setFileOps(ops);
 
@@ -333,8 +333,8 @@ TEST_F(EvacuationTest, FolderTheTrashRefusesIsEmptiedIntoTheTrashAndLinkedInside
     REQUIRE_SCRATCH_DRIVE(drive);
     const auto before = snapshot(folder);
     const QString f = folder;
-    ops.trash = [f](const QString& p) {
-        return p == f ? kv::Result<QString, QString>::failure("folder refused") : kv::Trash::moveToTrash(p);
+    ops.trash = [f](const kv::ListedItem& p) {
+        return p.path == f ? kv::Result<QString, QString>::failure("folder refused") : kv::Trash::moveToTrash(p);
     };
     LinkService service;
     service.setFileOps(ops);
@@ -362,8 +362,8 @@ TEST_F(EvacuationTest, EvacuationFailingHalfWayPutsEveryEntryBack)
     REQUIRE_SCRATCH_DRIVE(drive);
     const auto before = snapshot(folder);
     const QString f = folder;
-    ops.trash = [f](const QString& p) {
-        if (p == f || p.endsWith("b.raw"))
+    ops.trash = [f](const kv::ListedItem& p) {
+        if (p.path == f || p.path.endsWith("b.raw"))
             return kv::Result<QString, QString>::failure("refused");
         return kv::Trash::moveToTrash(p);
     };

@@ -1,5 +1,9 @@
 #include "Linking/LinkService.h"
 #include "Linking/MoveAndLinkSheetModel.h"
+#include "Scanners/BigFileScannerViewModel.h"
+#include "Scanners/DuplicateService.h"
+#include "Services/PermissionService.h"
+#include "Services/SessionStatsService.h"
 #include "LinkTestSupport.h"
 #include "Files/FaultHook.h"
 #include "Files/Journal.h"
@@ -8,6 +12,7 @@
 #include "Files/Trash.h"
 #include "Files/TreeCopy.h"
 #include "support/FaultHelper.h"
+#include "support/ListedSwaps.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
@@ -127,6 +132,77 @@ TEST_F(MoveSafety, AMoveToADriveThatWentAwayWritesNothingAndStopsItsBatch)
     ASSERT_TRUE(named && !named->ok());
     EXPECT_EQ(named->error().kind, LinkError::Kind::driveNotConnected);
     EXPECT_FALSE(QFileInfo::exists(mountPoint + "/LF"));
+}
+
+// The sheet is handed the paths Big Files listed. The file's folder became a
+// link to another folder holding a file of the same name: the move is
+// refused and told before anything is copied, and neither file is touched.
+TEST_F(MoveSafety, TheSheetMovesOnlyWhatTheListingShowed)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    kvtest::SwapScene scene(home, "Downloads", "huge.bin", 100'000'000);
+    LinkService service;
+    service.setPreferredStructure(kv::FolderStructure::flat);
+    kv::DuplicateService duplicates;
+    kv::PermissionService permissions;
+    kv::SessionStatsService stats;
+    kv::BigFileScannerViewModel bigFiles{{&service, &duplicates, &permissions, &stats}, nullptr};
+    bigFiles.linkedPaths = [] { return QSet<QString>(); };
+    QSignalSpy scanned(&bigFiles, &kv::BigFileScannerViewModel::scanFinished);
+    bigFiles.startScan();
+    ASSERT_TRUE(scanned.wait(10000));
+    ASSERT_EQ(bigFiles.bigFiles().size(), 1);
+    const QStringList paths = bigFiles.prepareLink(bigFiles.bigFiles()[0].id.toString(QUuid::WithoutBraces));
+    ASSERT_EQ(paths, QStringList{scene.listedPath});
+
+    kv::MoveAndLinkSheetModel sheet;
+    sheet.setLinkService(&service);
+    sheet.successDelayMs = sheet.partialDelayMs = 10;
+    const QString mountPoint = drive.path();
+    sheet.volumeLister = [mountPoint] { return QStringList{mountPoint}; };
+    sheet.setFiles(paths);
+    sheet.load();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet.isLoadingDrives(); }));
+    ASSERT_EQ(sheet.selectedDrive(), mountPoint);
+    scene.apply(kvtest::Swap::folderToLink);
+
+    sheet.start();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet.isMoving(); }, 20000));
+    EXPECT_EQ(sheet.processedCount(), 0);
+    EXPECT_TRUE(sheet.error().contains("huge.bin: The folder holding “huge.bin” was moved or replaced by a link"))
+        << sheet.error().toStdString();
+    EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+    EXPECT_FALSE(QFileInfo(scene.decoyPath()).isSymLink());
+    EXPECT_TRUE(entries(mountPoint).isEmpty()) << entries(mountPoint).join(", ").toStdString();
+    EXPECT_TRUE(trashedNames().isEmpty());
+    service.waitForIdle();
+    EXPECT_TRUE(registryOnDisk().isEmpty());
+}
+
+// The folder becomes a link once the copy is whole and checked: the original
+// is found again right before it would go to the Trash, so nothing is taken
+// away, the copy is discarded and the move is refused.
+TEST_F(MoveSafety, AFolderSwappedAfterTheCopyStopsTheMoveBeforeTheTrash)
+{
+    REQUIRE_SCRATCH_DRIVE(drive);
+    kvtest::SwapScene scene(home, "Movies", "trip.mov", 300'000);
+    bool swapped = false;
+    kv::FaultHook::install([&](const QString& reached, const QString&) {
+        if (reached == QLatin1String("move.trashing") && !std::exchange(swapped, true))
+            scene.apply(kvtest::Swap::folderToLink);
+    });
+    LinkService service;
+    const auto r = moveSync(service, scene.listedPath, drive.path() + "/LF/trip.mov");
+    kv::FaultHook::install({});
+    ASSERT_TRUE(swapped);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, LinkError::Kind::refused);
+    EXPECT_TRUE(r.error().message().contains("moved or replaced by a link")) << r.error().message().toStdString();
+    EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+    EXPECT_FALSE(QFileInfo(scene.decoyPath()).isSymLink());
+    EXPECT_TRUE(entries(drive.path() + "/LF").isEmpty());
+    EXPECT_TRUE(trashedNames().isEmpty());
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
 }
 
 TEST_F(MoveSafety, AMountedDriveOrAFolderHoldingOneIsNotMoved)

@@ -12,6 +12,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/DiskService.h"
 #include "support/LoopDrive.h"
+#include "support/ListedSwaps.h"
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
@@ -436,6 +437,34 @@ TEST_F(BreakdownViewModelTest, TrashingCachesRemovesRowsCountsThemAndRescansOnce
     EXPECT_FALSE(vm.deleteError().isEmpty());
     EXPECT_EQ(vm.scans.size(), 1);
     EXPECT_EQ(stats.filesDeleted(), 1);
+}
+
+// The drill-down listed ~/.cache/two; then ~/.cache became a link to another
+// folder holding a "two". The move to the Trash is refused and told, and
+// neither is touched.
+TEST_F(BreakdownViewModelTest, TrashingTakesOnlyTheListedItem)
+{
+    kvtest::SwapScene scene(home, ".cache", "two", 100'000);
+    OverviewSources sources;
+    SessionStatsService stats;
+    RecordingBreakdown vm({&sources, &stats});
+    DiskCategory caches = slice("Caches", 100'000, Paths::userCaches());
+    caches.folders = {Paths::userCaches()};
+    vm.publishScanResult("/", {caches, slice("Free Space", 5)}, 1'000'000, 5);
+    vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(waitFor([&] { return !vm.isDrillingDown(); }));
+    ASSERT_EQ(vm.drillDownItems().size(), 1);
+    scene.apply(kvtest::Swap::folderToLink);
+
+    QSignalSpy landed(&vm, &DiskBreakdownViewModel::deleteFinished);
+    vm.requestDelete(vm.drillDownItems()[0].id.toString(QUuid::WithoutBraces));
+    vm.confirmDelete();
+    ASSERT_TRUE(landed.wait(20000));
+    EXPECT_TRUE(vm.deleteError().contains("“two”") && vm.deleteError().contains("moved or replaced by a link"))
+        << vm.deleteError().toStdString();
+    EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+    EXPECT_EQ(vm.drillDownItems().size(), 1);
+    EXPECT_EQ(stats.filesDeleted(), 0);
 }
 
 TEST_F(BreakdownViewModelTest, ClearAllTrashesEverythingAndRescansOnceButNotInDemo)

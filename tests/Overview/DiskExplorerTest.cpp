@@ -7,6 +7,7 @@
 #include "Files/Trash.h"
 #include "Platform/UserDefaults.h"
 #include "support/PostSpy.h"
+#include "support/ListedSwaps.h"
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
@@ -193,6 +194,32 @@ TEST_F(ExplorerTest, MoveToTrashIsGuardedReportsFailureAndRemovesTheRow)
     EXPECT_FALSE(vm.errorMessage().isEmpty());
     EXPECT_EQ(changed.count(), 1) << "a failed move changes nothing";
     EXPECT_EQ(rowNames(vm), QStringList({"Big", "Empty"}));
+}
+
+// The explorer listed root/huge.bin; then the folder became a link to
+// another folder holding a huge.bin. Move to Trash is refused and told, and
+// neither file is touched.
+TEST_F(ExplorerTest, MoveToTrashTakesOnlyTheListedItem)
+{
+    kvtest::SwapScene scene(home, "root", "huge.bin", 1'000'000);
+    DiskExplorerViewModel vm;
+    vm.scanDirectory(root);
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    QString id;
+    for (int r = 0; r < vm.rowCount(); ++r)
+        if (vm.data(vm.index(r), DiskExplorerViewModel::NameRole).toString() == "huge.bin")
+            id = vm.nodeIdAt(r);
+    ASSERT_FALSE(id.isEmpty()) << rowNames(vm).join(", ").toStdString();
+    scene.apply(kvtest::Swap::folderToLink);
+
+    QSignalSpy landed(&vm, &DiskExplorerViewModel::trashFinished);
+    ASSERT_TRUE(vm.moveToTrash(id));
+    ASSERT_TRUE(landed.wait(20000));
+    EXPECT_FALSE(landed.last().at(1).toBool());
+    EXPECT_TRUE(vm.errorMessage().contains("“huge.bin”") && vm.errorMessage().contains("moved or replaced by a link"))
+        << vm.errorMessage().toStdString();
+    EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+    EXPECT_TRUE(QDir(Paths::homeTrashFiles()).isEmpty());
 }
 
 TEST_F(ExplorerTest, TrashingAnItemTakesItsSpaceOffTheFoldersAbove)

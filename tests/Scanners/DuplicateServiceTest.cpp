@@ -326,6 +326,33 @@ TEST_F(DuplicateServiceTest, CopiesAreCheckedAgainRightBeforeTheyGo)
     EXPECT_EQ(stats.filesDeleted(), 2);
 }
 
+// The scan listed two copies; then the older one's folder became a link to
+// another folder holding a file of the same name and the same bytes. That
+// file is not taken for the listed copy: it stays, and so does the listed one.
+TEST_F(DuplicateServiceTest, ACopyWhoseFolderBecameALinkIsNotTakenForTheListedOne)
+{
+    const QByteArray same(7000, 'd');
+    const QString kept = put("new/copy", same, 1);
+    put("old/copy", same, 3);
+    DuplicateService s(services(), nullptr);
+    scan(s);
+    ASSERT_EQ(s.duplicateGroups().size(), 1);
+    const DuplicateGroup g = s.duplicateGroups()[0];
+    ASSERT_TRUE(QDir(root).rename("old", "old.moved"));
+    const QString decoy = home.writeFile("Decoy/old/copy", same);
+    ASSERT_TRUE(QFile::link(home.path() + "/Decoy/old", root + "/old"));
+
+    const TrashOutcome out = keepNewest(s, g);
+    EXPECT_EQ(out.trashed, 0);
+    ASSERT_EQ(out.failures.size(), 1);
+    EXPECT_TRUE(out.failures[0].reason.contains("“copy” was replaced by another item since it was listed"))
+        << out.failures[0].reason.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(root + "/old.moved/copy"));
+    EXPECT_TRUE(QFileInfo::exists(decoy));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QDir(Paths::homeTrashFiles()).isEmpty());
+}
+
 TEST_F(DuplicateServiceTest, AHardLinkedCopyFreesNothing)
 {
     const QString a = put("a", QByteArray(6000, 'h'));

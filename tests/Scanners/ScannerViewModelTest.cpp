@@ -14,6 +14,7 @@
 #include "Scanners/DuplicateScannerViewModel.h"
 #include "Scanners/DuplicateService.h"
 #include "ScannerFixture.h"
+#include "support/ListedSwaps.h"
 #include "support/QmlTestSupport.h"
 #include "Platform/SettingsKeys.h"
 
@@ -266,6 +267,50 @@ TEST_F(BigFilesScreenTest, MovingToAFolderNeverReplacesAFile)
     EXPECT_EQ(kept.readAll(), "already here");
     EXPECT_TRUE(QFile::exists(dest + "/go.bin"));
     EXPECT_EQ(BigFileScannerViewModel::movePanelMessage(1), "Choose a destination folder for 1 item");
+}
+
+// The reported case: Big Files listed ~/Downloads/huge.bin, then Downloads
+// became a link to another folder holding a huge.bin. Trashing the row,
+// moving it to a folder and deleting it as administrator are each refused
+// and told; neither file is touched and the row stays.
+TEST_F(BigFilesScreenTest, AFileWhoseFolderBecameALinkIsLeftAloneAndTold)
+{
+    kvtest::SwapScene scene(home, "Downloads", "huge.bin", kBigFileMin);
+    scan();
+    ASSERT_EQ(vm.bigFiles().size(), 1);
+    const QString id = idOf(vm.bigFiles()[0]);
+    scene.apply(kvtest::Swap::folderToLink);
+    const auto refusedAndUntouched = [&](const QString& message) {
+        EXPECT_TRUE(message.contains("“huge.bin”") && message.contains("moved or replaced by a link"))
+            << message.toStdString();
+        EXPECT_TRUE(scene.bothStay()) << scene.describe().toStdString();
+        EXPECT_TRUE(QDir(Paths::homeTrashFiles()).isEmpty());
+        EXPECT_EQ(vm.bigFiles().size(), 1);
+    };
+
+    QSignalSpy refused(&vm, &BigFileScannerViewModel::batchTrashFailed);
+    QSignalSpy adminOffered(&vm, &BigFileScannerViewModel::trashFailed);
+    trash([&] { vm.moveToTrash(id); });
+    ASSERT_EQ(refused.count(), 1);
+    refusedAndUntouched(refused[0][1].toString());
+    EXPECT_EQ(adminOffered.count(), 0) << "deleting the path as administrator would reach the other file";
+
+    const QString dest = home.mkdir("Archive");
+    QSignalSpy moved(&vm, &BigFileScannerViewModel::moveFinished);
+    QSignalSpy moveFailed(&vm, &BigFileScannerViewModel::moveFailed);
+    vm.requestMove(id);
+    vm.moveTo(dest);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return moved.count() == 1; }));
+    EXPECT_FALSE(moved[0][1].toBool());
+    ASSERT_EQ(moveFailed.count(), 1);
+    refusedAndUntouched(moveFailed[0][0].toString());
+    EXPECT_TRUE(QDir(dest).isEmpty());
+
+    QSignalSpy admin(&vm, &BigFileScannerViewModel::adminRemovalFinished);
+    vm.deleteWithAdminRights(id);
+    ASSERT_TRUE(admin.wait(10000));
+    EXPECT_FALSE(admin[0][1].toBool());
+    refusedAndUntouched(admin[0][2].toString());
 }
 
 // A file moved to a folder may have left this drive: the dashboard's disk
