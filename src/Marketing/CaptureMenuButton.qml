@@ -41,6 +41,7 @@ AbstractButton {
     AppMenu {
         id: menu
         objectName: "captureMenu"
+        lightsFirstEntry: true
         AppMenuItem {
             objectName: "captureAppWindowItem"
             text: "Capture App Window"; symbol: "macwindow"
