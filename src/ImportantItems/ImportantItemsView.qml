@@ -40,11 +40,14 @@ Rectangle {
             if (vm.isScanning || !screen.focusResultsAfterScan)
                 return
             screen.focusResultsAfterScan = false
-            Qt.callLater(screen.focusResults)
+            screen.handOnToResults()
         }
     }
+    // Once the list has taken the scan's end (it is out of reach until then).
+    function handOnToResults() { Qt.callLater(screen.focusResults) }
     function focusResults() {
-        const list = resultList.item ? resultList.item.listView : null
+        const table = resultList.item as FinderResultList
+        const list = table ? table.listView : null
         if (list && list.visible && list.enabled && list.count > 0) {
             list.forceActiveFocus(Qt.TabFocusReason)
             return
@@ -76,7 +79,7 @@ Rectangle {
                     onScanStartedByKeyboard: {
                         screen.focusResultsAfterScan = vm.isScanning
                         if (!vm.isScanning)
-                            Qt.callLater(screen.focusResults)
+                            screen.handOnToResults()
                     }
                 }
                 Rectangle {

@@ -817,14 +817,19 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
         kv::DemoDataService::shared().setDemoModeType("silicon");
     if (place.wizardStep < 0) {
         content->setProperty("selectedTab", place.tab);
-        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
+        // A live screen (Performance's figures, with a reader hearing each
+        // change) need not come to rest: the places wait for what they use.
+        ASSERT_TRUE(kvtest::waitForFrame(win));
+        kvtest::drainEvents();
     }
     QStringList problems;
     QObject* opened = place.open ? place.open(*this) : nullptr;
     if (place.open)
         ASSERT_TRUE(opened) << place.name << " did not open";
     ASSERT_TRUE(kvtest::waitForFrame(win));
-    if (opened && !opened->inherits("QQuickItem"))
+    // A menu a click opened keeps the focus on itself, as the walk above
+    // says, unless the place names the entry that takes it.
+    if (opened && !opened->inherits("QQuickItem") && (!opened->inherits("QQuickMenu") || !place.focusOn.isEmpty()))
         problems << focusInSightProblems("opened");
     // Arrows on a button move nothing out of sight.
     const auto arrows = [&](const QString& step) {
@@ -857,7 +862,7 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
         const int away = place.tab == kv::Screens::tab(kv::Screen::dashboard) ? kv::Screens::tab(kv::Screen::bigFiles)
                                                                               : kv::Screens::tab(kv::Screen::dashboard);
         content->setProperty("selectedTab", away);
-        EXPECT_TRUE(kvtest::waitForStill(find<QQuickItem>("screenLoader")));
+        EXPECT_TRUE(kvtest::waitForFrame(win));
         kvtest::drainEvents();
     }
     problems << reader->faults;
