@@ -379,7 +379,7 @@ Item {
 
                 AnnouncedText {
                     objectName: "errorMessage"
-                    visible: sheetModel.errorMessage !== ""
+                    drawn: sheetModel.errorMessage !== ""
                     Layout.fillWidth: true
                     text: sheetModel.errorMessage
                     font: Theme.font(Theme.calloutSize)

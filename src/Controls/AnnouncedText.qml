@@ -6,10 +6,20 @@ import Kestrelvault
 // appears, as an alert (`failure`) or a status line, named by its text, and
 // finds it in the tree for as long as it is drawn. It must not stand inside
 // a button: a button's children are hidden from screen readers.
+//
+// Say when it is drawn through `drawn`, never `visible`: it shows only once
+// its name holds its words, so the reader that speaks as it appears never
+// hears an empty or an old text, whichever of the bindings on the same
+// change runs first. It is also hidden of its own while what holds it is
+// hidden or out of the window: as a closed sheet or a left screen is torn
+// down, Qt hands each item to no parent, and a text hidden only through its
+// parent would then be heard appearing.
 Text {
     id: note
     property bool failure: true
+    property bool drawn: true
     textFormat: Text.PlainText
+    visible: drawn && Accessible.name !== "" && parent !== null && parent.visible && Window.window !== null
     Accessible.role: failure ? Accessible.AlertMessage : Accessible.StatusBar
     Accessible.name: text
 }

@@ -48,6 +48,7 @@ Popup {
     onClosed: if (!answered) rejected()
     // When it goes, the focus goes back to the control that opened it.
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: alert }
+    readonly property HiddenWhileClosed contentHidden: HiddenWhileClosed { popup: alert }
     // The blue main button that Return presses holds the focus from the
     // start, its ring on show. A destructive alert leaves the focus in the
     // alert, where Return presses nothing.

@@ -36,11 +36,15 @@ Menu {
     // When it goes, the focus goes back to the picker or row that opened it.
     // An entry that opens a sheet or a picker hands it that focus instead.
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: menu; handsOnFocus: true }
+    readonly property HiddenWhileClosed contentHidden: HiddenWhileClosed { popup: menu }
 
     // Opened by the Menu key: the first entry is lit, so Return and the
     // arrows start from something the user sees.
     property bool openedByKey: false
-    onAboutToShow: openedByKey = RowKeys.menuKeyPending
+    // A menu whose first entry is lit however it opens (a button that only a
+    // click or a screen reader presses): the focus is on an entry at once.
+    property bool lightsFirstEntry: false
+    onAboutToShow: openedByKey = lightsFirstEntry || RowKeys.menuKeyPending
     onOpened: {
         if (!openedByKey)
             return

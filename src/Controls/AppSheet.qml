@@ -70,4 +70,5 @@ Popup {
 
     // When it goes, the focus goes back where it was.
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: sheet }
+    readonly property HiddenWhileClosed contentHidden: HiddenWhileClosed { popup: sheet }
 }

@@ -23,6 +23,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     padding: 0
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: chooser }
+    readonly property HiddenWhileClosed contentHidden: HiddenWhileClosed { popup: chooser }
     onClosed: if (!answered) canceled()
 
     Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }

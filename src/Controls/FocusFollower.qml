@@ -18,6 +18,9 @@ QtObject {
     }
 
     function revealFocus() { reveal(focusItem) }
+    // After the view was scrolled under the focus (by keys), whatever gave it
+    // the focus: a control a closing popup handed it back to included.
+    function keepFocusInSight() { reveal(focusItem, true) }
 
     function contains(item) {
         const content = flickable ? flickable.contentItem : null
@@ -28,10 +31,10 @@ QtObject {
         return false
     }
 
-    function reveal(item) {
+    function reveal(item, whateverReason) {
         // The focus a closing popup gives back may be a control the view was
         // scrolled away from before a click opened the popup: it stays put.
-        if (!item || !contains(item) || item.focusReason === Qt.PopupFocusReason)
+        if (!item || !contains(item) || (item.focusReason === Qt.PopupFocusReason && !whateverReason))
             return
         const view = flickable
         const r = item.mapToItem(view.contentItem, 0, 0, item.width, item.height)

@@ -140,6 +140,7 @@ Rectangle {
         width: 300
         padding: 14
         onClosed: header.destinationsShown(false)
+        readonly property HiddenWhileClosed contentHidden: HiddenWhileClosed { popup: legend }
         background: Rectangle { color: Theme.menuBackground; radius: 10; border.color: Theme.menuBorder }
         contentItem: ColumnLayout {
             spacing: 12

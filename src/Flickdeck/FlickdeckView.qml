@@ -142,6 +142,7 @@ Rectangle {
             Layout.preferredHeight: 0
             z: 90
             AbstractButton {
+                id: peekButton
                 objectName: "peekButton"
                 visible: view.service.queueCount > 0 && !view.showingLevelComplete
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -228,13 +229,14 @@ Rectangle {
     }
 
     // The last decision's result, under the header: each new text comes in
-    // from the top as the old one leaves.
+    // from the top as the old one leaves. It hangs below Peek (drawn 16
+    // below the screen's top edge), so it covers no control.
     Item {
         id: toastLayer
         objectName: "feedbackToastLayer"
         anchors.left: parent.left
         anchors.right: parent.right
-        y: header.height - 10
+        y: Math.max(header.height - 10, 16 + peekButton.height + 6)
         height: 40
         z: 100
         // The toast below, made from its component: known by no type of its own.

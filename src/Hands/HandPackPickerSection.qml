@@ -121,8 +121,7 @@ Column {
         if (creator === null)
             return
         editingHandId = handId
-        if (creatorSheet.view)
-            creatorSheet.view.destroy()
+        creatorSheet.dropView()
         // Made with its id, so the creator opens on the right hand.
         creatorSheet.view = creator.createObject(creatorHost, { editingHandId: handId })
         creatorSheet.view.dismissRequested.connect(creatorSheet.close)
@@ -153,9 +152,16 @@ Column {
             implicitWidth: creatorSheet.view ? creatorSheet.view.implicitWidth : 0
             implicitHeight: creatorSheet.view ? creatorSheet.view.implicitHeight : 0
         }
-        onClosed: {
-            if (view)
-                view.destroy()
+        onClosed: dropView()
+        // The creator is hidden of its own before it goes: as it goes it
+        // leaves the closed sheet, and an item left without a parent counts
+        // as shown, so it and each of its controls would be heard appearing
+        // while they are being torn down.
+        function dropView() {
+            if (!view)
+                return
+            view.visible = false
+            view.destroy()
             view = null
         }
     }

@@ -15,6 +15,13 @@ Item {
     objectName: "finderHeader"
     required property ImportantItemsViewModel vm
     readonly property bool compact: vm.showResults
+    // "Scan Now" pressed by keyboard: it goes with the full header as the
+    // scan starts, and the screen hands the keyboard to what the scan found.
+    signal scanStartedByKeyboard()
+    function focusNewScan() {
+        if (newScanButton.visible)
+            newScanButton.forceActiveFocus(Qt.TabFocusReason)
+    }
     // The search typed in goes on in the other header's field when the
     // header changes (a search from the field shows the results).
     onCompactChanged: {
@@ -209,7 +216,16 @@ Item {
                             }
                         }
                     }
-                    onClicked: scanning ? header.vm.stopScan() : header.vm.startScan()
+                    onClicked: {
+                        if (scanning) {
+                            header.vm.stopScan()
+                            return
+                        }
+                        const byKeyboard = activeFocus
+                        header.vm.startScan()
+                        if (byKeyboard)
+                            header.scanStartedByKeyboard()
+                    }
                 }
                 Item { Layout.fillWidth: true }
             }

@@ -15,6 +15,7 @@ Item {
     // Lines the list has made so far: only those in sight and its cache,
     // however long the results.
     property int linesMade: 0
+    readonly property ListView listView: list
 
     // Column header
     Rectangle {

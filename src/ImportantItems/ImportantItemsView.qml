@@ -30,6 +30,31 @@ Rectangle {
 
     readonly property var file: vm.selectedFile
 
+    // A scan started by keyboard hands it on, once the scan ends, to the
+    // results (the list is out of reach while it scans), or to "New Scan"
+    // when nothing was found; never to whatever follows the gone button.
+    property bool focusResultsAfterScan: false
+    Connections {
+        target: vm
+        function onIsScanningChanged() {
+            if (vm.isScanning || !screen.focusResultsAfterScan)
+                return
+            screen.focusResultsAfterScan = false
+            screen.handOnToResults()
+        }
+    }
+    // Once the list has taken the scan's end (it is out of reach until then).
+    function handOnToResults() { Qt.callLater(screen.focusResults) }
+    function focusResults() {
+        const table = resultList.item as FinderResultList
+        const list = table ? table.listView : null
+        if (list && list.visible && list.enabled && list.count > 0) {
+            list.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        finderHeader.focusNewScan()
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: 0
@@ -50,8 +75,14 @@ Rectangle {
                 spacing: 0
 
                 FinderHeader {
+                    id: finderHeader
                     Layout.fillWidth: true
                     vm: vm
+                    onScanStartedByKeyboard: {
+                        screen.focusResultsAfterScan = vm.isScanning
+                        if (!vm.isScanning)
+                            screen.handOnToResults()
+                    }
                 }
                 Rectangle {
                     Layout.fillWidth: true

@@ -163,6 +163,7 @@ Rectangle {
         onShownChanged: shown ? open() : close()
         onOpened: { password.text = ""; password.forceActiveFocus() }
         onClosed: if (overlay.vm.vault.isPasswordPromptShown) overlay.vm.vault.cancelPasswordPrompt()
+        readonly property HiddenWhileClosed contentHidden: HiddenWhileClosed { popup: prompt }
         Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.black, 0.45) }
         background: Rectangle { color: Theme.alertBackground; radius: 12; border.color: Theme.menuBorder }
 
@@ -214,7 +215,6 @@ Rectangle {
             }
             AnnouncedText {
                 objectName: "ownerPasswordError"
-                visible: text !== ""
                 Layout.fillWidth: true
                 text: overlay.vm.vault.authenticationError
                 color: Theme.destructiveText

@@ -46,6 +46,7 @@ AbstractButton {
         // first opening used to ask for it before, and got nothing).
         x: 0
         y: -height - 4
+        lightsFirstEntry: true
         AppMenuItem {
             objectName: "captureAppWindowItem"
             text: "Capture App Window"; symbol: "macwindow"

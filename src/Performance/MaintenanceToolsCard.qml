@@ -45,7 +45,7 @@ PerformanceCard {
                     // Fades in when the flush ends and out when its result is cleared.
                     readonly property bool shown: !card.tools.isFlushingDNS && card.tools.hasFlushResult
                     failure: !card.tools.flushSucceeded
-                    visible: opacity > 0
+                    drawn: opacity > 0
                     opacity: shown ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
                     text: card.tools.flushMessage
@@ -114,7 +114,7 @@ PerformanceCard {
                     AnnouncedText {
                         objectName: "speedTestStatus"
                         Layout.fillWidth: true
-                        visible: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed <= 0 && card.tools.speedTestError !== ""
+                        drawn: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed <= 0 && card.tools.speedTestError !== ""
                         text: card.tools.speedTestError
                         color: Theme.red
                         font: Theme.font(Theme.captionSize)
@@ -148,7 +148,7 @@ PerformanceCard {
                                 Text { textFormat: Text.PlainText; text: card.tools.networkUploadSpeed.toFixed(1) + " Mbps"; color: Theme.linkText; font: Theme.font(Theme.captionSize, Font.Bold) }
                             }
                             AnnouncedText {
-                                visible: !card.tools.isSpeedTesting && card.tools.speedTestError !== ""
+                                drawn: !card.tools.isSpeedTesting && card.tools.speedTestError !== ""
                                 text: card.tools.speedTestError
                                 color: Theme.red
                                 font: Theme.font(Theme.caption2Size)
@@ -181,7 +181,7 @@ PerformanceCard {
                                 }
                             }
                             AnnouncedText {
-                                visible: card.tools.pingError !== ""
+                                drawn: card.tools.pingError !== ""
                                 text: card.tools.pingError
                                 color: Theme.red
                                 font: Theme.font(Theme.caption2Size)

@@ -48,18 +48,6 @@ Item {
         contentWidth: availableWidth
         clip: true
         ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-        // Up and Down that no control takes scroll the screen, but only as
-        // far as the control holding the focus stays in sight.
-        Keys.onPressed: (event) => {
-            if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
-                return
-            if (event.key === Qt.Key_Up)
-                scroll.ScrollBar.vertical.decrease()
-            else
-                scroll.ScrollBar.vertical.increase()
-            scroll.follower.revealFocus()
-            event.accepted = true
-        }
 
         ColumnLayout {
             width: scroll.availableWidth

@@ -24,11 +24,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <algorithm>
 #include <functional>
 #include <list>
@@ -254,6 +256,92 @@ bool hasStop(QQuickItem* root)
     return false;
 }
 
+// A screen reader on the other end of Qt's accessibility events: each event
+// is read the moment it comes, as a reader reads it (what the object is,
+// its name and state, where it stands in the tree), and what it would hear
+// wrong is kept. Nothing hidden says it shows, and an alert, a dialog or a
+// result line that shows has its words from the start.
+class ReaderOnTheLine {
+public:
+    ReaderOnTheLine()
+    {
+        current = this;
+        QAccessible::installUpdateHandler(&ReaderOnTheLine::heard);
+        switchPlatformOn(true);
+    }
+    ~ReaderOnTheLine()
+    {
+        switchPlatformOn(false);
+        QAccessible::installUpdateHandler(nullptr);
+        current = nullptr;
+    }
+    QStringList faults;
+    int events = 0;
+
+private:
+    static inline ReaderOnTheLine* current = nullptr;
+
+    // Qt sends its events only while the platform's accessibility says a
+    // reader is on, which a platform bridge says once a reader asks (on this
+    // desktop, the bus of its assistive technologies). The offscreen platform
+    // has no bridge: its plain accessibility object is switched as a bridge
+    // switches its own, through the entry points Qt Gui exports for bridges.
+    static void switchPlatformOn(bool on)
+    {
+        void* gui = ::dlopen("libQt6Gui.so.6", RTLD_NOLOAD | RTLD_NOW);
+        auto* integration = gui ? static_cast<void**>(::dlsym(gui, "_ZN22QGuiApplicationPrivate20platform_integrationE"))
+                                : nullptr;
+        auto accessibility = reinterpret_cast<void* (*)(const void*)>(
+            gui ? ::dlsym(gui, "_ZNK20QPlatformIntegration13accessibilityEv") : nullptr);
+        auto setActive = reinterpret_cast<void (*)(void*, bool)>(
+            gui ? ::dlsym(gui, "_ZN22QPlatformAccessibility9setActiveEb") : nullptr);
+        void* platform = integration && *integration && accessibility ? accessibility(*integration) : nullptr;
+        ASSERT_TRUE(platform && setActive) << "Qt Gui offers no accessibility to switch on";
+        setActive(platform, on);
+        ASSERT_EQ(QAccessible::isActive(), on);
+    }
+
+    static void heard(QAccessibleEvent* event)
+    {
+        if (!current)
+            return;
+        ++current->events;
+        QAccessibleInterface* a = event->accessibleInterface();
+        if (!a || !a->isValid())
+            return;
+        // What a reader asks of every object it hears of.
+        const QAccessible::Role role = a->role();
+        const QString name = a->text(QAccessible::Name);
+        a->text(QAccessible::Description);
+        a->state();
+        a->rect();
+        int depth = 0;
+        for (QAccessibleInterface* p = a->parent(); p && p->isValid() && depth < 200; p = p->parent())
+            ++depth;
+        for (int i = 0, n = std::min(a->childCount(), 50); i < n; ++i)
+            if (QAccessibleInterface* c = a->child(i))
+                c->text(QAccessible::Name);
+        if (event->type() != QAccessible::ObjectShow)
+            return;
+        auto* item = qobject_cast<QQuickItem*>(event->object());
+        if (!item)
+            return;
+        // Qt hands the children of an item that goes to no parent, and
+        // whatever was hidden only through its parent then says it shows;
+        // a reader speaks up for an alert or a dialog, so those never may.
+        if (role != QAccessible::AlertMessage && role != QAccessible::StatusBar && role != QAccessible::Dialog)
+            return;
+        const QString what = QStringLiteral("%1 '%2' (%3)").arg(QString::fromLatin1(item->metaObject()->className()),
+                                                               name, item->objectName());
+        // (Fading in from nothing is showing.)
+        if (!item->window() || !item->isVisible() || (item->parentItem() == nullptr
+                                                      && item != item->window()->contentItem()))
+            current->faults << what + " says it shows while it is hidden or going";
+        else if (name.trimmed().isEmpty())
+            current->faults << what + " shows before it has its words";
+    }
+};
+
 class AccessibilityWalk;
 
 // One place to walk: a screen, opened with the user's own data or the
@@ -344,6 +432,21 @@ public:
         if (drive && drive->ok())
             kvtest::waitUntil([&] { return find(prefix + (byPath ? drive->path() : QStringLiteral("Backup"))) != nullptr; });
     }
+    // Presses the enabled button called `name` as the keyboard does: Tab
+    // brings the focus to it and Return presses it; false when there is none.
+    bool pressByKeyboard(const QString& name)
+    {
+        QQuickItem* button = nullptr;
+        kvtest::waitUntil([&] {
+            return (button = find<QQuickItem>(name)) && button->isEnabled() && shownInWindow(button);
+        });
+        if (!button || !button->isEnabled())
+            return false;
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(win, Qt::Key_Return);
+        kvtest::drainEvents();
+        return true;
+    }
     // Presses the enabled button called `name` as a click does; false when
     // there is none.
     bool press(const QString& name)
@@ -358,8 +461,68 @@ public:
 
 protected:
     std::unique_ptr<kvtest::LoopDrive> drive;
+
+    void writeHomeFixture()
+    {
+        home.writeFile("Downloads/old-installer.iso", 3'000'000);
+        home.writeFile(".cache/some-app/cache.bin", 200'000);
+        home.writeFile("Pictures/beach.jpg", QByteArray(1'500'000, 'p'));
+        home.writeFile("Downloads/beach.jpg", QByteArray(1'500'000, 'p'));
+        home.writeFile(".local/share/Trash/files/old.bin", QByteArray(200'000, 't'));
+        home.writeFile(".local/share/Trash/info/old.bin.trashinfo",
+                       QByteArray("[Trash Info]\nPath=/tmp/old.bin\nDeletionDate=2026-01-01T10:00:00\n"));
+    }
     // The object names of the stops the last round of Tabs met.
     QStringList stopNames;
+
+    // The focus after `step`: on an object a reader can name, drawn inside
+    // the window and inside every clip around it (a scroller's, a sheet's).
+    QStringList focusInSightProblems(const QString& step)
+    {
+        QQuickItem* focused = win->activeFocusItem();
+        if (!focused || focused == win->contentItem())
+            return {step + ": the focus is on nothing"};
+        QQuickItem* heard = focused;
+        if (focused->inherits("QQuickItemView"))
+            if (auto* current = focused->property("currentItem").value<QQuickItem*>())
+                heard = current;
+        QStringList problems;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(heard);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            problems << step + ": the focus is on the unnamed " + describe(heard);
+        const QRectF box = heard->mapRectToScene(QRectF(0, 0, heard->width(), heard->height()));
+        QRectF sight(QPointF(0, 0), QSizeF(win->size()));
+        for (QQuickItem* p = heard->parentItem(); p; p = p->parentItem())
+            if (p->clip())
+                sight &= p->mapRectToScene(p->clipRect());
+        // Wholly in sight, or, for what is larger than its view, some of it.
+        const bool fits = box.width() <= sight.width() + 1 && box.height() <= sight.height() + 1;
+        const bool seen = fits ? sight.adjusted(-1, -1, 1, 1).contains(box) : sight.intersects(box);
+        if (!shownInWindow(heard) || !seen)
+            problems << step + QStringLiteral(": the focused %1 lies at %2,%3 %4x%5, outside %6,%7 %8x%9")
+                                   .arg(describe(heard))
+                                   .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                                   .arg(sight.x()).arg(sight.y()).arg(sight.width()).arg(sight.height());
+        return problems;
+    }
+
+    // Closes the popup on top as a person does, with Escape, or, where
+    // Escape is not taken, as its own button would; false when it stays.
+    bool closeTopPopup()
+    {
+        const QList<QQuickItem*> popups = openPopupItems(win);
+        if (popups.isEmpty())
+            return false;
+        QPointer<QObject> popup = popups.last()->parent();
+        QTest::keyClick(win, Qt::Key_Escape);
+        const auto gone = [&] { return !popup || !popup->property("visible").toBool(); };
+        if (!kvtest::waitUntil(gone, 3000) && popup)
+            QMetaObject::invokeMethod(popup, "close");
+        if (!kvtest::waitUntil(gone))
+            return false;
+        kvtest::drainEvents();
+        return kvtest::waitForFrame(win);
+    }
 
     // Every shown item below `root`: its state as read against what is drawn.
     QStringList stateProblems(QQuickItem* root)
@@ -475,6 +638,35 @@ protected:
             QQuickItem* focused = win->activeFocusItem();
             if (!heard.contains(text) && focused != item)
                 problems << "\"" + text + "\" (" + name + ") appears and no screen reader hears it";
+            // It covers no control: neither its words nor a bubble drawn
+            // just around them.
+            QQuickItem* drawn = item;
+            if (QQuickItem* p = item->parentItem();
+                p && p->width() <= item->width() + 40 && p->height() <= item->height() + 40)
+                drawn = p;
+            const QRectF box = drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height()));
+            // Among what is drawn with it: its sheet, or the window without
+            // the popups over it.
+            QQuickItem* layer = win->contentItem();
+            for (QQuickItem* p = item; p; p = p->parentItem())
+                if (p->inherits("QQuickPopupItem"))
+                    layer = p;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* other) {
+                if (!other->isVisible() || other->opacity() <= 0 || other == drawn)
+                    return;
+                if (other->activeFocusOnTab() && other->isEnabled() && shownInWindow(other)) {
+                    const QRectF at = other->mapRectToScene(QRectF(0, 0, other->width(), other->height()));
+                    if (at.intersects(box) && !at.intersected(box).isEmpty())
+                        problems << "\"" + text + "\" (" + name + ") covers " + describe(other)
+                                        + QStringLiteral(": %1,%2 %3x%4 over %5,%6 %7x%8")
+                                              .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                                              .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+                }
+                for (QQuickItem* child : other->childItems())
+                    if (!child->inherits("QQuickPopupItem") || child == layer)
+                        walk(child);
+            };
+            walk(layer);
         }
         return problems;
     }
@@ -542,13 +734,7 @@ protected:
 TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
 {
     const Place& place = GetParam();
-    home.writeFile("Downloads/old-installer.iso", 3'000'000);
-    home.writeFile(".cache/some-app/cache.bin", 200'000);
-    home.writeFile("Pictures/beach.jpg", QByteArray(1'500'000, 'p'));
-    home.writeFile("Downloads/beach.jpg", QByteArray(1'500'000, 'p'));
-    home.writeFile(".local/share/Trash/files/old.bin", QByteArray(200'000, 't'));
-    home.writeFile(".local/share/Trash/info/old.bin.trashinfo",
-                   QByteArray("[Trash Info]\nPath=/tmp/old.bin\nDeletionDate=2026-01-01T10:00:00\n"));
+    writeHomeFixture();
     if (place.wizardStep >= 0) {
         kv::UserDefaults::standard().setValue("wizardCurrentStep", place.wizardStep);
         open(false);
@@ -582,7 +768,7 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
     problems << announcementProblems(place.announced);
     // A menu keeps the focus on itself and lights its entries.
     const bool menu = layer && layer->parent() && layer->parent()->inherits("QQuickMenu");
-    if (layer && !menu && (layer->inherits("QQuickPopupItem") || !place.focusOn.isEmpty()))
+    if (layer && (!menu || !place.focusOn.isEmpty()) && (layer->inherits("QQuickPopupItem") || !place.focusOn.isEmpty()))
         problems << focusProblems(layer, place.focusOn);
     for (QQuickItem* dialog : openPopupItems(win)) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dialog);
@@ -603,6 +789,87 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
     EXPECT_EQ(problems, QStringList()) << place.name;
 
     QAccessible::setActive(false);
+    kv::FlickdeckService::shared().reset();
+    kv::PrivacyScreenshotKit::shared().discard();
+    kv::DemoDataService::shared().setDemoModeType("off");
+}
+
+// The same places with a screen reader on from the start: each is opened,
+// closed with Escape (and whatever stood below it), and its screen left, and
+// after each step the focus is on a named control in sight; arrows on a
+// button leave it in sight. What the reader heard meanwhile is judged too:
+// nothing hidden or going says it shows, and what shows has its words.
+TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
+{
+    const Place& place = GetParam();
+    writeHomeFixture();
+    if (place.wizardStep >= 0) {
+        kv::UserDefaults::standard().setValue("wizardCurrentStep", place.wizardStep);
+        open(false);
+        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("wizardStepLoader")));
+    } else {
+        open();
+    }
+    const bool at150 = win->devicePixelRatio() > 1.25;
+    win->resize(at150 ? QSize(1280, 720) : QSize(1366, 768));
+    auto reader = std::make_unique<ReaderOnTheLine>();
+    if (place.demo)
+        kv::DemoDataService::shared().setDemoModeType("silicon");
+    if (place.wizardStep < 0) {
+        content->setProperty("selectedTab", place.tab);
+        // A live screen (Performance's figures, with a reader hearing each
+        // change) need not come to rest: the places wait for what they use.
+        ASSERT_TRUE(kvtest::waitForFrame(win));
+        kvtest::drainEvents();
+    }
+    QStringList problems;
+    QObject* opened = place.open ? place.open(*this) : nullptr;
+    if (place.open)
+        ASSERT_TRUE(opened) << place.name << " did not open";
+    ASSERT_TRUE(kvtest::waitForFrame(win));
+    // A menu a click opened keeps the focus on itself, as the walk above
+    // says, unless the place names the entry that takes it.
+    if (opened && !opened->inherits("QQuickItem") && (!opened->inherits("QQuickMenu") || !place.focusOn.isEmpty()))
+        problems << focusInSightProblems("opened");
+    // Arrows on a button move nothing out of sight.
+    const auto arrows = [&](const QString& step) {
+        QQuickItem* focused = win->activeFocusItem();
+        if (!focused || !focused->inherits("QQuickAbstractButton") || drawnChosen(focused).isValid()
+            || focused->property("accessibleRole").isValid())
+            return;
+        // Far enough each way to scroll a settings page from end to end.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down,
+                                  Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
+            QTest::keyClick(win, key);
+            kvtest::waitForFrame(win);
+            problems << focusInSightProblems(step + " and an arrow");
+        }
+    };
+    for (int n = 0; n < 4 && !openPopupItems(win).isEmpty(); ++n) {
+        const bool hadFocus = win->activeFocusItem() && win->activeFocusItem() != win->contentItem();
+        if (!closeTopPopup()) {
+            problems << "a popup stays open";
+            break;
+        }
+        // The focus goes back to what held it; the test opened some places
+        // with nothing focused, and there nothing is to be had back.
+        if (hadFocus && win->activeFocusItem() && win->activeFocusItem() != win->contentItem()) {
+            problems << focusInSightProblems("closed");
+            arrows("closed");
+        }
+    }
+    if (place.wizardStep < 0) {
+        const int away = place.tab == kv::Screens::tab(kv::Screen::dashboard) ? kv::Screens::tab(kv::Screen::bigFiles)
+                                                                              : kv::Screens::tab(kv::Screen::dashboard);
+        content->setProperty("selectedTab", away);
+        EXPECT_TRUE(kvtest::waitForFrame(win));
+        kvtest::drainEvents();
+    }
+    problems << reader->faults;
+    problems.removeDuplicates();
+    EXPECT_GT(reader->events, 0) << "the reader heard nothing";
+    EXPECT_EQ(problems, QStringList()) << place.name;
+    reader.reset();
     kv::FlickdeckService::shared().reset();
     kv::PrivacyScreenshotKit::shared().discard();
     kv::DemoDataService::shared().setDemoModeType("off");
@@ -1018,6 +1285,42 @@ std::vector<Place> places()
                     return win->contentItem();
                 }};
         p.focusOn = "finderSearchField";
+        all.push_back(p);
+    }
+    // Link Recovery opened from the keyboard: Escape gives the keyboard back
+    // to "Restore Tetherfold™ Links", which the arrows then never scroll away.
+    all.push_back(Place{"recoverySheetByKeyboard", 0, false, [](AccessibilityWalk& w) -> QObject* {
+        return settingsTab(w, 1) && w.pressByKeyboard("restoreLinksButton") ? w.openedPopup("recoverySheet") : nullptr;
+    }});
+    // The capture button's menu, pressed as a click or a screen reader
+    // presses it: its first entry holds the focus.
+    {
+        Place p{"captureMenu", 0, false, [](AccessibilityWalk& w) -> QObject* {
+                    kv::PrivacyScreenshotKit::shared().setEnabled(true);
+                    return w.press("inAppCaptureButton") ? w.openedPopup("captureMenu") : nullptr;
+                }};
+        p.focusOn = "captureAppWindowItem";
+        all.push_back(p);
+    }
+    // "Scan Now" pressed from the keyboard goes as the scan starts; the
+    // keyboard then goes on at the results.
+    {
+        Place p{"finderScanByKeyboard", kv::Screens::tab(kv::Screen::importantItems), false,
+                [](AccessibilityWalk& w) -> QObject* {
+                    w.tempHome().writeFile("Documents/passport scan.txt", QByteArray("PASSPORT United States of America"));
+                    kv::ImportantItemsViewModel* vm = w.unlockFinder();
+                    if (!vm || !w.pressByKeyboard("scanNowButton"))
+                        return nullptr;
+                    auto* list = qobject_cast<QQuickItem*>(w.named("resultListView"));
+                    if (!kvtest::waitUntil([&] {
+                            return !vm->isScanning() && (list = qobject_cast<QQuickItem*>(w.named("resultListView")))
+                                   && list->property("count").toInt() > 0;
+                        }))
+                        return nullptr;
+                    kvtest::drainEvents();
+                    return w.window()->contentItem();
+                }};
+        p.focusOn = "resultListView";
         all.push_back(p);
     }
     // The settings sheet opened a second time.
