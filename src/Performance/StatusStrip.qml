@@ -16,7 +16,9 @@ Rectangle {
     implicitHeight: chips.implicitHeight + 20
     radius: 12
     color: Theme.withAlpha(Theme.white, 0.05)
-    GridLayout {
+    // A positioner, not a layout: columns left empty stay empty at the
+    // end of the row instead of spreading the chips apart.
+    Grid {
         id: chips
         objectName: "statusStrip"
         anchors.fill: parent
@@ -28,6 +30,7 @@ Rectangle {
         columns: columnCount
         columnSpacing: 8
         rowSpacing: 8
+        verticalItemAlignment: Grid.AlignVCenter
         // By position, so a new reading updates the chips in place
         // instead of building them again every second.
         Repeater {
@@ -37,9 +40,7 @@ Rectangle {
                 required property int index
                 readonly property var entry: strip.entries[index] || ({})
                 objectName: "statusChip"
-                Layout.fillWidth: true
-                Layout.preferredWidth: chips.columnWidth
-                Layout.maximumWidth: chips.columnWidth
+                width: chips.columnWidth
                 icon: entry.icon || ""
                 value: entry.value || ""
                 tint: Theme.named(entry.color)

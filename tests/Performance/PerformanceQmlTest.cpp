@@ -155,9 +155,12 @@ TEST_F(PerformanceScreen, StatusChipsShowTheirWholeValues)
     const int columns = int((grid->width() + 8) / (110 + 8));
     EXPECT_EQ(grid->property("columns").toInt(), columns);
     const qreal column = (grid->width() - (columns - 1) * 8) / columns;
-    for (QQuickItem* value : values) {
-        QQuickItem* chip = value->parentItem()->parentItem();
-        EXPECT_NEAR(chip->width(), column, 0.5) << value->property("text").toString().toStdString();
+    // Filled from the leading edge, 8 apart: columns left over stay empty
+    // at the end of the row rather than spreading the chips apart.
+    for (int i = 0; i < values.size(); ++i) {
+        QQuickItem* chip = values[i]->parentItem()->parentItem();
+        EXPECT_NEAR(chip->width(), column, 0.5) << values[i]->property("text").toString().toStdString();
+        EXPECT_NEAR(chip->mapToItem(grid, QPointF(0, 0)).x(), (i % columns) * (column + 8), 0.5) << i;
     }
     UserDefaults::standard().setValue("monitoringEnabled", true);
     if (widest < 80)

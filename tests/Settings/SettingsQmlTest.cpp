@@ -347,6 +347,9 @@ TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
         // opacity, an inactive control: with a folder chosen it is enabled.
         if (s == 4)
             UserDefaults::standard().setValue("tetherfoldTarget", home.path());
+        // So does the mapping step its main button, which the sandbox's
+        // ticked folders enable.
+        UserDefaults::standard().setValue("isMappingSandboxMode", s == 5);
         load(false);
         auto* item = qobject_cast<QQuickItem*>(stepView());
         ASSERT_TRUE(item) << s;
