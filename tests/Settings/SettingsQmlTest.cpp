@@ -375,9 +375,10 @@ TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
         ASSERT_TRUE(kvtest::waitForStill(item)) << "step " << s;
         const QImage shot = quickWindow()->grabWindow();
         kvtest::saveShot(shot, QStringLiteral("wizard-step%1").arg(s));
-        // The link-target card scrolls its contents on a window this short:
-        // what it holds below its edge is looked at where it is in view.
-        EXPECT_EQ(kvtest::unreadableTexts(item, shot, {}, 4.5, s == 4), QStringList()) << "step " << s;
+        // The link-target card and the mapping step's list scroll their
+        // contents on a window this short: what they hold below their edge
+        // is looked at where it is in view.
+        EXPECT_EQ(kvtest::unreadableTexts(item, shot, {}, 4.5, s == 4 || s == 5), QStringList()) << "step " << s;
         window.reset();
     }
 }
