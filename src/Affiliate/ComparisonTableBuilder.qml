@@ -205,7 +205,7 @@ Pane {
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.08) }
                 Rectangle {
                     Layout.fillWidth: true
-                    implicitHeight: actions.implicitHeight + 24
+                    implicitHeight: actions.implicitHeight + 2 * Theme.defaultPadding
                     color: Theme.windowBackground
                     RowLayout {
                         id: actions

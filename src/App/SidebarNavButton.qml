@@ -77,9 +77,11 @@ T.TabButton {
                 color: Theme.cyan
                 anchors.verticalCenter: parent.verticalCenter
             }
+            // 22 wide; as high as the picture: the 22-point hero, or a
+            // 16-point symbol's line.
             Item {
                 width: 22
-                height: 22
+                height: row.symbol === "FarsiftHero" ? 22 : 18
                 anchors.verticalCenter: parent.verticalCenter
                 FarsiftHero {
                     visible: row.symbol === "FarsiftHero"
@@ -87,10 +89,12 @@ T.TabButton {
                     size: 22
                 }
                 SymbolIcon {
+                    objectName: "rowSymbol"
                     visible: row.symbol !== "FarsiftHero"
                     anchors.centerIn: parent
                     name: visible ? row.symbol : ""
                     size: 16
+                    weight: !row.isSelected ? Font.Normal : row.iconColor === "gradient" ? Font.Bold : Font.DemiBold
                     color: row.iconColor === "gradient" ? Theme.cyan : row.resolvedIconColor
                     gradientTo: row.iconColor === "gradient" ? Theme.blue : "transparent"
                 }

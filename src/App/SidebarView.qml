@@ -159,12 +159,6 @@ Rectangle {
             focus: true
             contentHeight: sections.implicitHeight + 50
             boundsBehavior: Flickable.StopAtBounds
-            // The rows scroll between the pinned Dashboard entry and the
-            // cards: a bar says there are more.
-            ScrollBar.vertical: ScrollBar {
-                objectName: "sidebarScrollBar"
-                policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-            }
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
             // Holding the keyboard, the list is heard as the tabs it holds,
@@ -365,24 +359,6 @@ Rectangle {
                 color: Theme.withAlpha(Theme.white, 0.1)
             }
         }
-    }
-
-    // Edges of the scrolling rows, where rows pass under the pinned parts.
-    Rectangle {
-        x: list.x
-        y: list.y
-        width: list.width
-        height: 1
-        visible: list.contentY > 1
-        color: Theme.withAlpha(Theme.white, 0.12)
-    }
-    Rectangle {
-        x: list.x
-        y: list.y + list.height - 1
-        width: list.width
-        height: 1
-        visible: list.contentY + list.height < list.contentHeight - 1
-        color: Theme.withAlpha(Theme.white, 0.12)
     }
 
     Loader {

@@ -63,13 +63,13 @@ Item {
                     objectName: "runningBanner"
                     visible: sheetModel.isRunning
                     Layout.fillWidth: true
-                    implicitHeight: runningRow.implicitHeight + 24
+                    implicitHeight: runningRow.implicitHeight + 2 * Theme.defaultPadding
                     radius: 8
                     color: Theme.fillForWhiteText(Theme.red)
                     RowLayout {
                         id: runningRow
                         anchors.fill: parent
-                        anchors.margins: 12
+                        anchors.margins: Theme.defaultPadding
                         spacing: 8
                         SymbolIcon { name: "exclamationmark.triangle.fill"; color: Theme.white; size: 16 }
                         Text {
@@ -87,13 +87,13 @@ Item {
                     objectName: "adminBox"
                     visible: sheetModel.requiresAdmin
                     Layout.fillWidth: true
-                    implicitHeight: adminColumn.implicitHeight + 24
+                    implicitHeight: adminColumn.implicitHeight + 2 * Theme.defaultPadding
                     radius: 8
                     color: Theme.withAlpha(Theme.orange, 0.2)
                     ColumnLayout {
                         id: adminColumn
                         anchors.fill: parent
-                        anchors.margins: 12
+                        anchors.margins: Theme.defaultPadding
                         spacing: 12
                         RowLayout {
                             spacing: 10
@@ -287,6 +287,7 @@ Item {
                             symbol: "checkmark.shield.fill"
                             tint: Theme.green
                             title: "Official Uninstaller Detected"
+                            inset: Theme.defaultPadding
                             text: "We found an official uninstaller inside the app. This is the safest way to remove it."
                             textColor: Theme.white
                             backgroundAlpha: 0.1
@@ -454,14 +455,15 @@ Item {
         property color textColor
         property string tip
         property real backgroundAlpha: 0.1
+        property real inset: 8
         Layout.fillWidth: true
-        implicitHeight: boxRow.implicitHeight + 16
+        implicitHeight: boxRow.implicitHeight + 2 * inset
         radius: 8
         color: Theme.withAlpha(tint, backgroundAlpha)
         RowLayout {
             id: boxRow
             anchors.fill: parent
-            anchors.margins: 8
+            anchors.margins: box.inset
             spacing: 10
             SymbolIcon { Layout.alignment: Qt.AlignTop; name: box.symbol; color: box.tint; size: box.symbolSize }
             ColumnLayout {

@@ -12,6 +12,8 @@ Item {
     // The gradient runs from the top edge to the bottom one, not corner to corner.
     property bool gradientVertical: false
     property real size: 16
+    // The stroke weight, as a font's: Font.DemiBold draws a semibold symbol.
+    property int weight: Font.Normal
     // The drawn picture, for a view that paints it again (with a shadow).
     readonly property alias glyph: glyph
     // A glow around the glyph: the platform's coloured shadow, no offset.
@@ -22,7 +24,8 @@ Item {
 
     readonly property string colorKey: {
         const from = String(icon.color).substring(1)
-        return icon.gradientTo.a > 0 ? from + "-" + String(icon.gradientTo).substring(1) + (icon.gradientVertical ? "-v" : "") : from
+        const colors = icon.gradientTo.a > 0 ? from + "-" + String(icon.gradientTo).substring(1) + (icon.gradientVertical ? "-v" : "") : from
+        return icon.weight > Font.Normal ? colors + "@" + icon.weight : colors
     }
 
     // Made only for a glowing symbol: most symbols never glow. The glow

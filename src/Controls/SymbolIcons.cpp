@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QLinearGradient>
@@ -13,6 +14,7 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
+#include <cmath>
 #include <utility>
 
 namespace kv::SymbolIcons {
@@ -408,7 +410,7 @@ QStringList filesFor(const QString& symbol)
 
 QImage render(const QString& symbol, const QColor& color, int pixels) { return render(symbol, color, color, pixels); }
 
-QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels, bool vertical)
+QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels, bool vertical, int weight)
 {
     const QString file = resolvedFileFor(symbol);
     if (file.isEmpty() || pixels <= 0)
@@ -471,6 +473,23 @@ QImage render(const QString& symbol, const QColor& from, const QColor& to, int p
         QSvgRenderer badge(Svg::readDocument(badgeFile));
         badge.render(&p, QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
     }
+    if (weight > QFont::Normal) {
+        // Heavier strokes: the coverage spread outwards in every direction,
+        // by 3.3 % of the square at semibold and 5 % at bold.
+        const qreal reach = pixels * 0.05 * qMin(1.0, (weight - QFont::Normal) / qreal(QFont::Bold - QFont::Normal));
+        p.end();
+        const QImage thin = img;
+        img.fill(Qt::transparent);
+        p.begin(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const qreal ring : {reach, reach / 2}) {
+            for (int step = 0; step < 16; ++step) {
+                const qreal angle = step * M_PI / 8;
+                p.drawImage(QPointF(ring * std::cos(angle), ring * std::sin(angle)), thin);
+            }
+        }
+        p.drawImage(QPointF(0, 0), thin);
+    }
     // Keep the glyph's coverage (and its own half-tones), replace its colour.
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     if (from == to) {
@@ -492,7 +511,9 @@ namespace kv {
 QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
     const int slash = id.indexOf(QLatin1Char('/'));
-    const QString colors = slash > 0 ? id.left(slash) : QString();
+    const QString head = slash > 0 ? id.left(slash) : QString();
+    const QString colors = head.section(QLatin1Char('@'), 0, 0);
+    const int weight = head.contains(QLatin1Char('@')) ? head.section(QLatin1Char('@'), 1, 1).toInt() : QFont::Normal;
     const QString name = slash >= 0 ? id.mid(slash + 1) : id;
     QColor from(QLatin1Char('#') + colors.section(QLatin1Char('-'), 0, 0));
     QColor to(QLatin1Char('#') + colors.section(QLatin1Char('-'), 1, 1));
@@ -505,7 +526,7 @@ QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const Q
         pixels = 32;
     // "<from>-<to>-v": the gradient runs down instead of across the diagonal.
     const bool vertical = colors.section(QLatin1Char('-'), 2, 2) == QLatin1String("v");
-    QImage img = SymbolIcons::render(name, from, to, pixels, vertical);
+    QImage img = SymbolIcons::render(name, from, to, pixels, vertical, qBound(int(QFont::Normal), weight, int(QFont::Black)));
     if (img.isNull()) {
         img = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);

@@ -29,14 +29,18 @@ QStringList filesFor(const QString& symbol);
 QImage render(const QString& symbol, const QColor& color, int pixels);
 // The same, filled with a gradient from `from` at the top leading corner to
 // `to` at the bottom trailing corner, or from the top to the bottom edge.
-QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels, bool vertical = false);
+// A `weight` above QFont::Normal draws the strokes heavier, as a symbol set
+// in a semibold or bold font is.
+QImage render(const QString& symbol, const QColor& from, const QColor& to, int pixels, bool vertical = false,
+              int weight = 400);
 
 } // namespace kv::SymbolIcons
 
 namespace kv {
 
 // "image://symbol/<aarrggbb>/<name>": the symbol tinted in that colour;
-// "image://symbol/<aarrggbb>-<aarrggbb>/<name>": filled with a diagonal gradient.
+// "image://symbol/<aarrggbb>-<aarrggbb>/<name>": filled with a diagonal gradient;
+// "image://symbol/<colours>@<weight>/<name>": at a QFont weight (600 semibold).
 class SymbolImageProvider : public QQuickImageProvider {
 public:
     SymbolImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}

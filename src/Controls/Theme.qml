@@ -116,6 +116,10 @@ QtObject {
         return readableOn(c, Qt.tint(under, withAlpha(c, alpha === undefined ? 0.3 : alpha)))
     }
 
+    // The platform's default padding, margin and inset, where a view gives
+    // no number of its own.
+    readonly property int defaultPadding: 16
+
     // Text styles (points), as the platform's dynamic type defines them.
     readonly property string fontFamily: "Inter"
     readonly property string monoFamily: "DejaVu Sans Mono"

@@ -14,13 +14,13 @@ Item {
     signal dismissRequested()
 
     implicitWidth: 500
-    implicitHeight: 470
+    implicitHeight: 450
 
     DisasterRecoveryViewModel { id: vm; objectName: "recoveryViewModel" }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: Theme.defaultPadding
         spacing: 20
 
         ColumnLayout {
@@ -48,7 +48,12 @@ Item {
             objectName: "recoveryDriveList"
             visible: vm.connectedDrives.length > 0
             Layout.fillWidth: true
+            // 200 high where the sheet has the room; it gives way first
+            // when the lines below it need more, so the sheet keeps its size.
             Layout.preferredHeight: 200
+            Layout.maximumHeight: 200
+            Layout.minimumHeight: 100
+            Layout.fillHeight: true
             radius: 10
             color: Theme.withAlpha(Theme.white, 0.05)
             clip: true

@@ -96,6 +96,7 @@ Item {
         ColumnLayout {
             visible: !wizard.migrating
             Layout.fillWidth: true
+            Layout.margins: Theme.defaultPadding
             spacing: 20
             ColumnLayout {
                 spacing: 5
@@ -137,13 +138,13 @@ Item {
             }
             Rectangle {
                 Layout.fillWidth: true
-                implicitHeight: guarantee.implicitHeight + 24
+                implicitHeight: guarantee.implicitHeight + 2 * Theme.defaultPadding
                 radius: 10
                 color: Theme.withAlpha(Theme.green, 0.1)
                 RowLayout {
                     id: guarantee
                     anchors.fill: parent
-                    anchors.margins: 12
+                    anchors.margins: Theme.defaultPadding
                     spacing: 10
                     SymbolIcon { Layout.alignment: Qt.AlignTop; name: "checkmark.shield.fill"; color: Theme.green; size: 20 }
                     ColumnLayout {

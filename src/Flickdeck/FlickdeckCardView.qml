@@ -50,7 +50,7 @@ Item {
     // below (a hint or a search reason runs on into it, down to 4 above the
     // card's edge), then the folder's extra lines; only rows that still
     // would not fit take room from the preview.
-    readonly property real infoPadding: 12
+    readonly property real infoPadding: Theme.defaultPadding
     readonly property real infoRoom: card.height * 0.15
     readonly property real infoTopPadding: Math.max(4, Math.min(infoPadding, (infoRoom - info.implicitHeight) / 2))
     readonly property real rowsRoom: card.height * 0.2 - 4 - infoTopPadding

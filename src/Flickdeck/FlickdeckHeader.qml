@@ -22,14 +22,12 @@ Rectangle {
     // A menu or the legend is open (it takes Escape).
     readonly property bool popupOpen: legend.visible || settingsMenu.visible
     color: Theme.withAlpha(Theme.black, 0.2)
-    implicitHeight: row.implicitHeight + 24
+    implicitHeight: row.implicitHeight + 2 * Theme.defaultPadding
 
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 12
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.margins: Theme.defaultPadding
         spacing: 8
         Text { textFormat: Text.PlainText; text: "Flickdeck™"; color: Theme.white; font: Theme.font(Theme.title2Size, Font.Bold) }
         Item { Layout.fillWidth: true }
@@ -138,7 +136,7 @@ Rectangle {
         x: legendButton.width - width
         y: legendButton.height + 6
         width: 300
-        padding: 14
+        padding: Theme.defaultPadding
         onClosed: header.destinationsShown(false)
         readonly property HiddenWhileClosed contentHidden: HiddenWhileClosed { popup: legend }
         background: Rectangle { color: Theme.menuBackground; radius: 10; border.color: Theme.menuBorder }

@@ -112,8 +112,10 @@ Item {
         }
         GridLayout {
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: 400
-            Layout.preferredWidth: 400
+            // At most 400 wide with the default padding inside that on
+            // either side.
+            Layout.maximumWidth: 400 - 2 * Theme.defaultPadding
+            Layout.preferredWidth: 400 - 2 * Theme.defaultPadding
             columns: 2
             rowSpacing: 12
             columnSpacing: 12

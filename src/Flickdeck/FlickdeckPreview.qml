@@ -57,13 +57,13 @@ Item {
                 spacing: 0
                 Rectangle {
                     Layout.fillWidth: true
-                    implicitHeight: head.implicitHeight + 20
+                    implicitHeight: head.implicitHeight + 2 * Theme.defaultPadding
                     color: Theme.withAlpha(Theme.white, 0.05)
                     RowLayout {
                         id: head
                         anchors.fill: parent
-                        anchors.margins: 10
-                        anchors.rightMargin: Math.max(10, preview.cornerInset)
+                        anchors.margins: Theme.defaultPadding
+                        anchors.rightMargin: Math.max(Theme.defaultPadding, preview.cornerInset)
                         Rectangle {
                             width: 32; height: 32; radius: 16
                             color: Theme.withAlpha(Theme.orange, 0.2)

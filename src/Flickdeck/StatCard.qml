@@ -11,13 +11,13 @@ Rectangle {
     property color iconColor: Theme.white
     radius: 12
     color: Qt.rgba(0, 0, 0, 0.3)
-    implicitHeight: row.implicitHeight + 24
+    implicitHeight: row.implicitHeight + 2 * Theme.defaultPadding
     implicitWidth: 180
 
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.defaultPadding
         spacing: 8
         Item {
             Layout.preferredWidth: 40
@@ -27,7 +27,7 @@ Rectangle {
         ColumnLayout {
             spacing: 2
             Text { objectName: "statValue"; textFormat: Text.PlainText; text: tile.value; color: Theme.white; font: Theme.font(Theme.titleSize, Font.Bold) }
-            Text { textFormat: Text.PlainText; text: tile.title; color: Theme.withAlpha(Theme.white, 0.7); font: Theme.font(Theme.captionSize) }
+            Text { objectName: "statTitle"; textFormat: Text.PlainText; text: tile.title; color: Theme.withAlpha(Theme.white, 0.7); font: Theme.font(Theme.captionSize) }
         }
         Item { Layout.fillWidth: true }
     }

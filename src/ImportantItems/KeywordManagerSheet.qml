@@ -28,6 +28,7 @@ AppSheet {
         Keys.onReturnPressed: sheet.close()
 
         Rectangle {
+            objectName: "keywordManagerHeader"
             Layout.fillWidth: true
             implicitHeight: titleRow.implicitHeight + 32
             color: Theme.withAlpha(Theme.black, 0.3)
@@ -49,8 +50,8 @@ AppSheet {
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.menuBorder }
 
         ColumnLayout {
+            objectName: "keywordAddArea"
             Layout.alignment: Qt.AlignHCenter
-            Layout.margins: 16
             spacing: 12
             SegmentedControl {
                 objectName: "keywordTypePicker"
@@ -117,9 +118,10 @@ AppSheet {
             // A delete button reached by Tab below the edge scrolls into sight.
             readonly property FocusFollower follower: FocusFollower { flickable: list; margin: 0 }
             header: Text {
-                leftPadding: 16
+                objectName: "keywordListTitle"
+                leftPadding: Theme.defaultPadding
+                rightPadding: Theme.defaultPadding
                 topPadding: 16
-                bottomPadding: 8
                 textFormat: Text.PlainText
                 text: sheet.vm.keywordManager.newKeywordType === 1 ? "Crypto Keywords" : "General Keywords"
                 color: Theme.white

@@ -20,7 +20,7 @@ Rectangle {
 
     ColumnLayout {
         anchors.centerIn: parent
-        width: Math.min(600, parent.width - 40)
+        width: Math.min(600, parent.width - 2 * Theme.defaultPadding)
         spacing: 30
 
         SymbolIcon {
@@ -99,7 +99,7 @@ Rectangle {
                 id: logOutButton
                 objectName: "vaultLogOutButton"
                 implicitWidth: 140
-                padding: 10
+                padding: Theme.defaultPadding
                 text: "LOG OUT"
                 focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: clicked()
@@ -116,7 +116,7 @@ Rectangle {
                 id: confirmButton
                 objectName: "vaultConfirmButton"
                 implicitWidth: 140
-                padding: 10
+                padding: Theme.defaultPadding
                 text: "I CONFIRM"
                 focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: clicked()

@@ -40,7 +40,7 @@ Rectangle {
         RowLayout {
             visible: zip.isLoading
             Layout.alignment: Qt.AlignHCenter
-            Layout.margins: 8
+            Layout.margins: Theme.defaultPadding
             LoadingIndicator { size: 14; running: zip.isLoading }
             Text { textFormat: Text.PlainText; text: "Reading archive..."; color: Theme.secondaryText; font: Theme.font(Theme.captionSize) }
         }
@@ -49,7 +49,7 @@ Rectangle {
             objectName: "archiveMessage"
             visible: !zip.isLoading && (zip.errorMessage !== "" || zip.count === 0)
             Layout.alignment: Qt.AlignHCenter
-            Layout.margins: 8
+            Layout.margins: Theme.defaultPadding
             textFormat: Text.PlainText
             text: zip.errorMessage !== "" ? zip.errorMessage : "Empty archive"
             color: Theme.secondaryText

@@ -56,12 +56,12 @@ Rectangle {
         // ---- top bar ----
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: 48
+            implicitHeight: topBarRow.implicitHeight + 2 * Theme.defaultPadding
             color: Theme.controlBackground
             RowLayout {
+                id: topBarRow
                 anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
+                anchors.margins: Theme.defaultPadding
                 spacing: 10
                 SymbolButton {
                     objectName: "closeEditorButton"
@@ -227,12 +227,12 @@ Rectangle {
         // ---- tool bar ----
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: 52
+            implicitHeight: toolBarRow.implicitHeight + 2 * Theme.defaultPadding
             color: Theme.controlBackground
             RowLayout {
+                id: toolBarRow
                 anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
+                anchors.margins: Theme.defaultPadding
                 spacing: 16
                 RowLayout {
                     spacing: 4

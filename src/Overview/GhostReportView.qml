@@ -36,7 +36,7 @@ AppSheet {
         }
         RowLayout {
             visible: model.isScanning
-            Layout.leftMargin: 16
+            Layout.margins: Theme.defaultPadding
             spacing: 8
             LoadingIndicator { size: 18 }
             Text { textFormat: Text.PlainText; text: "Analyzing Trash & Caches..."; color: Theme.gray; font: Theme.font(Theme.bodySize) }
@@ -44,8 +44,7 @@ AppSheet {
         ScrollView {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            Layout.margins: Theme.defaultPadding
             // The ring goes round the box, which stays in sight as the text scrolls.
             background: Rectangle {
                 color: Theme.black

@@ -11,10 +11,8 @@ AppSheet {
     id: sheet
     title: "Alert Thresholds"
     width: 350
-    // 280 high as drawn elsewhere; our sliders stand taller than that
-    // design's, so the panel grows to hold its Done button rather than
-    // letting it hang below.
-    height: Math.max(280, implicitHeight)
+    height: 280
+    padding: Theme.defaultPadding
     // One threshold: its label, its value and its slider.
     readonly property Component thresholdRow: ColumnLayout {
         id: threshold
@@ -37,6 +35,34 @@ AppSheet {
             stepSize: 5
             snapMode: Slider.SnapAlways
             value: threshold.current
+            // A compact slider, as the platform's regular one: a 16-point
+            // knob on a thin track, so three of them fit the panel.
+            topPadding: 1
+            bottomPadding: 1
+            background: Rectangle {
+                x: thresholdSlider.leftPadding
+                y: thresholdSlider.topPadding + thresholdSlider.availableHeight / 2 - height / 2
+                implicitWidth: 200
+                implicitHeight: 4
+                width: thresholdSlider.availableWidth
+                height: implicitHeight
+                radius: 2
+                color: Theme.withAlpha(Theme.white, 0.2)
+                Rectangle {
+                    width: thresholdSlider.visualPosition * parent.width
+                    height: parent.height
+                    radius: 2
+                    color: Theme.blue
+                }
+            }
+            handle: Rectangle {
+                x: thresholdSlider.leftPadding + thresholdSlider.visualPosition * (thresholdSlider.availableWidth - width)
+                y: thresholdSlider.topPadding + thresholdSlider.availableHeight / 2 - height / 2
+                implicitWidth: 16
+                implicitHeight: 16
+                radius: 8
+                color: thresholdSlider.pressed ? Theme.secondaryLabel : Theme.white
+            }
             // Its label's words without the colon, and the ring of every control.
             Accessible.name: threshold.modelData.label.replace(/:$/, "")
             FocusRing { parent: thresholdSlider.handle; target: thresholdSlider; radius: height / 2; outset: 2 }

@@ -40,7 +40,7 @@ Rectangle {
             text: chip.value
             color: Theme.white
             font: Theme.font(Theme.captionSize, Font.Medium)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
     }
 }

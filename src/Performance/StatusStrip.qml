@@ -16,25 +16,21 @@ Rectangle {
     implicitHeight: chips.implicitHeight + 20
     radius: 12
     color: Theme.withAlpha(Theme.white, 0.05)
-    GridLayout {
+    // A positioner, not a layout: columns left empty stay empty at the
+    // end of the row instead of spreading the chips apart.
+    Grid {
         id: chips
         objectName: "statusStrip"
         anchors.fill: parent
         anchors.margins: 10
-        // Columns as wide as the widest chip (110 at least), so no
-        // value is cut short while the strip has the width for it.
-        readonly property real columnWidth: {
-            let widest = 110
-            for (let i = 0; i < chipRepeater.count; ++i) {
-                const chip = chipRepeater.itemAt(i)
-                if (chip)
-                    widest = Math.max(widest, chip.implicitWidth)
-            }
-            return widest
-        }
-        columns: Math.max(1, Math.floor((width + 8) / (columnWidth + 8)))
+        // As many columns as fit at 110 wide at least, sharing the width;
+        // a value longer than its column wraps inside its chip.
+        readonly property int columnCount: Math.max(1, Math.floor((width + columnSpacing) / (110 + columnSpacing)))
+        readonly property real columnWidth: (width - (columnCount - 1) * columnSpacing) / columnCount
+        columns: columnCount
         columnSpacing: 8
         rowSpacing: 8
+        verticalItemAlignment: Grid.AlignVCenter
         // By position, so a new reading updates the chips in place
         // instead of building them again every second.
         Repeater {
@@ -44,9 +40,7 @@ Rectangle {
                 required property int index
                 readonly property var entry: strip.entries[index] || ({})
                 objectName: "statusChip"
-                Layout.fillWidth: true
-                Layout.minimumWidth: Math.min(chips.columnWidth, chips.width)
-                Layout.preferredWidth: chips.columnWidth
+                width: chips.columnWidth
                 icon: entry.icon || ""
                 value: entry.value || ""
                 tint: Theme.named(entry.color)

@@ -59,15 +59,15 @@ AppSheet {
                 id: ignoredItem
                 required property var modelData
                 width: ListView.view.width
-                implicitHeight: ignoredRow.implicitHeight + 14
+                implicitHeight: ignoredRow.implicitHeight + 2 * Theme.defaultPadding
                 radius: 6
                 color: Theme.withAlpha(Theme.gray, 0.1)
                 objectName: "ignoredRow"
                 RowLayout {
                     id: ignoredRow
                     anchors.fill: parent
-                    anchors.leftMargin: 10
-                    anchors.rightMargin: 10
+                    anchors.leftMargin: Theme.defaultPadding
+                    anchors.rightMargin: Theme.defaultPadding
                     spacing: 8
                     SymbolIcon { name: "doc.on.doc.fill"; color: Theme.gray; size: 14 }
                     Text {
@@ -96,7 +96,7 @@ AppSheet {
             visible: sheet.items.length > 0
             Layout.leftMargin: 16
             Layout.topMargin: 8
-            Layout.bottomMargin: 14
+            Layout.bottomMargin: Theme.defaultPadding
             text: "Un-ignore items and rescan to see them again"
             color: Theme.secondaryText
             font: Theme.font(Theme.captionSize)

@@ -14,7 +14,7 @@ AppSheet {
     signal completed(string newPath)
 
     width: 400
-    padding: 20
+    padding: Theme.defaultPadding
 
     RenameSheetModel {
         id: model

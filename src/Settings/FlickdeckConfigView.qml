@@ -17,7 +17,7 @@ WizardStep {
         property string label
         spacing: 6
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: parent.symbol; color: parent.tint; size: 32 }
-        Text { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: parent.label; color: Theme.white; font: Theme.font(Theme.subheadlineSize + 1, Font.Bold) }
+        Text { objectName: "gestureLabel"; Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: parent.label; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Bold) }
         Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "(Fixed)"; color: Theme.secondaryText; font: Theme.font(Theme.caption2Size) }
     }
     component DirectionPicker: ColumnLayout {
@@ -55,9 +55,10 @@ WizardStep {
         spacing: 12
         Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Swipe Gestures"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
         Rectangle {
+            objectName: "fixedGesturesBox"
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: fixed.implicitWidth + 32
-            implicitHeight: fixed.implicitHeight + 24
+            implicitWidth: fixed.implicitWidth + 2 * Theme.defaultPadding
+            implicitHeight: fixed.implicitHeight + 2 * Theme.defaultPadding
             radius: 10
             color: Theme.withAlpha(Theme.white, 0.05)
             RowLayout {
@@ -74,9 +75,10 @@ WizardStep {
         spacing: 12
         Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Customize Vertical Swipes"; color: Theme.white; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
         Rectangle {
+            objectName: "verticalGesturesBox"
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: vertical.implicitWidth + 32
-            implicitHeight: vertical.implicitHeight + 24
+            implicitWidth: vertical.implicitWidth + 2 * Theme.defaultPadding
+            implicitHeight: vertical.implicitHeight + 2 * Theme.defaultPadding
             radius: 10
             color: Theme.withAlpha(Theme.gray, 0.1)
             RowLayout {

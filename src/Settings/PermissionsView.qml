@@ -119,6 +119,8 @@ WizardStep {
         Layout.preferredWidth: 300
         style: "prominent"
         large: true
+        leftPadding: Theme.defaultPadding; rightPadding: Theme.defaultPadding
+        topPadding: Theme.defaultPadding; bottomPadding: Theme.defaultPadding
         tint: Theme.green
         text: "Continue"
         focus: vm.hasFullDiskAccess
@@ -134,6 +136,8 @@ WizardStep {
             Layout.preferredWidth: 300
             style: "prominent"
             large: true
+            leftPadding: Theme.defaultPadding; rightPadding: Theme.defaultPadding
+            topPadding: Theme.defaultPadding; bottomPadding: Theme.defaultPadding
             tint: Theme.blue
             fillOpacity: 0.8
             symbol: "arrow.clockwise"

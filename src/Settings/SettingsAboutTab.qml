@@ -13,8 +13,9 @@ Item {
     required property var vm
 
     ColumnLayout {
+        // Across the whole tab, inside the default margin.
         anchors.centerIn: parent
-        width: Math.min(parent.width - 40, 520)
+        width: parent.width - 2 * Theme.defaultPadding
         spacing: 16
 
         Item {
@@ -54,7 +55,7 @@ Item {
             Layout.fillWidth: true
             text: "Reclaim disk space, organize files, and monitor system health."
             color: Theme.secondaryText
-            font: Theme.font(Theme.subheadlineSize + 1)
+            font: Theme.font(Theme.subheadlineSize)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
         }
@@ -84,7 +85,7 @@ Item {
             font: Theme.font(Theme.caption2Size)
             onClicked: Workspace.openUrl(tab.vm.linkWithSource("/privacy", "settings_about"))
         }
-        Rectangle { Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
+        Rectangle { objectName: "aboutDivider"; Layout.fillWidth: true; Layout.leftMargin: Theme.defaultPadding; Layout.rightMargin: Theme.defaultPadding; implicitHeight: 1; color: Theme.withAlpha(Theme.white, 0.1) }
         AppButton {
             objectName: "checkForUpdatesButton"
             Layout.alignment: Qt.AlignHCenter

@@ -143,7 +143,7 @@ FocusScrollView {
                 HandPackPickerSection {
                     visible: Settings.enableViralJoystick
                     Layout.fillWidth: true
-                    Layout.leftMargin: 8
+                    Layout.leftMargin: Theme.defaultPadding
                     creator: tab.settings.handCreator
                 }
             }

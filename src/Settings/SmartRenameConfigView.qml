@@ -19,6 +19,7 @@ WizardStep {
     }
     ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
+        Layout.margins: Theme.defaultPadding
         spacing: 4
         Text { textFormat: Text.PlainText; text: "Default Format"; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold) }
         ButtonGroup { id: formats }
@@ -48,8 +49,8 @@ WizardStep {
         Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "LIVE PREVIEW"; color: Theme.secondaryText; font: Theme.font(10, Font.Bold) }
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: preview.implicitWidth + 32
-            implicitHeight: preview.implicitHeight + 24
+            implicitWidth: preview.implicitWidth + 2 * Theme.defaultPadding
+            implicitHeight: preview.implicitHeight + 2 * Theme.defaultPadding
             radius: 8
             color: Theme.withAlpha(Theme.black, 0.2)
             border.color: Theme.over(Theme.withAlpha(Theme.orange, 0.3), color)

@@ -17,10 +17,13 @@ RowLayout {
     signal back()
     Layout.alignment: Qt.AlignHCenter
     Layout.fillWidth: true
-    Layout.maximumWidth: 420
+    // No wider than its two buttons, so "Back" stays its spacing away from
+    // the forward button however wide the step is.
+    Layout.maximumWidth: (back.visible ? Math.ceil(back.implicitWidth) + spacing : 0) + 300
     spacing: 20
 
     AppButton {
+        id: back
         objectName: "backButton"
         visible: nav.showBack
         style: "plain"
@@ -34,6 +37,10 @@ RowLayout {
         Layout.maximumWidth: 300
         style: "prominent"
         large: true
+        leftPadding: Theme.defaultPadding
+        rightPadding: Theme.defaultPadding
+        topPadding: Theme.defaultPadding
+        bottomPadding: Theme.defaultPadding
         tint: nav.forwardColor
         text: nav.forwardText
         enabled: nav.forwardEnabled

@@ -155,14 +155,25 @@ WizardStep {
             font: Theme.font(Theme.headlineSize, Font.DemiBold)
         }
         Rectangle {
+            objectName: "mappingList"
             Layout.fillWidth: true
-            implicitHeight: rows.implicitHeight + 20
+            // As tall as its rows where the step has the room; shorter, its
+            // rows scroll, so the buttons below keep their place.
+            Layout.fillHeight: true
+            Layout.preferredHeight: rows.implicitHeight + 20
+            Layout.maximumHeight: rows.implicitHeight + 20
+            Layout.minimumHeight: Math.min(rows.implicitHeight + 20, 90)
             radius: 10
             color: Theme.withAlpha(Theme.controlBackground, 0.5)
-            ColumnLayout {
-                id: rows
+            FocusScrollView {
+                id: rowScroller
                 anchors.fill: parent
                 anchors.margins: 10
+                contentWidth: availableWidth
+                clip: true
+            ColumnLayout {
+                id: rows
+                width: rowScroller.availableWidth
                 spacing: 8
                 Repeater {
                     id: candidateRows
@@ -185,6 +196,7 @@ WizardStep {
                     horizontalAlignment: Text.AlignHCenter
                 }
             }
+            }
         }
         RowLayout {
             Layout.topMargin: 5
@@ -203,12 +215,12 @@ WizardStep {
                 font: Theme.font(Theme.headlineSize, Font.DemiBold)
             }
         }
-        Item { Layout.fillHeight: true }
+        Item { Layout.fillHeight: true; Layout.preferredHeight: 0 }
     }
     RowLayout {
         visible: !vm.isScanning && !vm.isMapping
         Layout.fillWidth: true
-        Layout.bottomMargin: 8
+        Layout.bottomMargin: 20
         spacing: 20
         AppButton { objectName: "backButton"; style: "plain"; tint: Theme.secondaryText; text: "Back"; onClicked: step.backAction() }
         Item { Layout.fillWidth: true }
@@ -218,6 +230,11 @@ WizardStep {
             Layout.preferredWidth: 300
             style: "prominent"
             large: true
+            leftPadding: Theme.defaultPadding
+            rightPadding: Theme.defaultPadding
+            topPadding: Theme.defaultPadding
+            bottomPadding: Theme.defaultPadding
+            fadeWhenDisabled: true
             text: step.sandbox ? "Test Mapping Flow" : (vm.spaceRuleFails ? "Insufficient Space" : "Map & Link Selected Folders")
             tint: step.sandbox ? Theme.green : (vm.spaceRuleFails ? Theme.gray : Theme.blue)
             enabled: vm.canStart

@@ -93,7 +93,7 @@ WizardStep {
                     Layout.fillWidth: true
                     text: "Tetherfold moves large files to an external drive to free up space on your computer, while keeping them accessible right where you expect them."
                     color: Theme.secondaryText
-                    font: Theme.font(Theme.subheadlineSize + 1)
+                    font: Theme.font(Theme.subheadlineSize)
                     wrapMode: Text.WordWrap
                 }
             }
@@ -105,7 +105,7 @@ WizardStep {
                 Layout.fillWidth: true
                 Layout.margins: 20
                 LoadingIndicator { size: 16 }
-                Text { textFormat: Text.PlainText; text: "Scanning for drives..."; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize + 1) }
+                Text { textFormat: Text.PlainText; text: "Scanning for drives..."; color: Theme.secondaryText; font: Theme.font(Theme.subheadlineSize) }
             }
             // Drives found
             ColumnLayout {

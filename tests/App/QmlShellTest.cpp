@@ -11,6 +11,7 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QFont>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -118,6 +119,55 @@ TEST_F(ShellTest, SectionDividersKeepTwelvePointsFromTheRowsAndHeaders)
         EXPECT_DOUBLE_EQ(line.left(), 50) << i;
         EXPECT_DOUBLE_EQ(line.width(), sidebar->width() - 100) << i;
     }
+}
+
+// A row stands as high as its symbol's line with 10 above and below (the
+// hero picture's row as its 22 points); the chosen row draws its symbol
+// heavier, bold on the swipe game's row; and the rows scroll without a bar
+// or edge lines, even where they do not all fit.
+TEST_F(ShellTest, SidebarRowsFollowTheirSymbolsAndScrollWithoutABar)
+{
+    load(true);
+    for (int tab : {0, 1, 2, 4, 11, 12, 5, 9, 10, 8, 6, 7, 14})
+        EXPECT_DOUBLE_EQ(find<QQuickItem>(QString("sidebarRow_%1").arg(tab))->height(), 38) << tab;
+    EXPECT_DOUBLE_EQ(find<QQuickItem>("sidebarRow_13")->height(), 42);
+
+    const auto weight = [&](int tab) {
+        return find("rowSymbol", find(QString("sidebarRow_%1").arg(tab)))->property("weight").toInt();
+    };
+    content->setProperty("selectedTab", 2);
+    kvtest::drainEvents();
+    EXPECT_EQ(weight(2), QFont::DemiBold);
+    EXPECT_EQ(weight(4), QFont::Normal);
+    EXPECT_EQ(weight(11), QFont::Normal);
+    content->setProperty("selectedTab", 11);
+    kvtest::drainEvents();
+    EXPECT_EQ(weight(11), QFont::Bold);
+    EXPECT_EQ(weight(2), QFont::Normal);
+
+    // A window short enough that the rows overflow their list.
+    quickWindow()->setMinimumSize(QSize(600, 400));
+    quickWindow()->resize(1280, 560);
+    auto* list = find<QQuickItem>("sidebarList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("contentHeight").toReal() > list->height(); }));
+    list->setProperty("contentY", 40);
+    kvtest::drainEvents();
+    auto* sidebar = find<QQuickItem>("sidebar");
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        const QString kind = item->metaObject()->className();
+        EXPECT_FALSE(kind.contains("ScrollBar") || kind.contains("ScrollIndicator")) << kind.toStdString();
+        // A hairline across the list's width at its top or bottom edge.
+        const QRectF r = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        const bool hairline = item->height() <= 1 && qAbs(r.width() - list->width()) < 1;
+        EXPECT_FALSE(hairline && (qAbs(r.top()) < 1 || qAbs(r.bottom() - list->height()) < 1))
+            << "a line along the list's edge at " << r.top();
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(sidebar);
 }
 
 // The cards and the Settings button stand the standard 16 points in from

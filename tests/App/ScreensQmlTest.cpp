@@ -62,7 +62,10 @@ int runAgain(const QString& name, const QStringList& env, QString* output)
 
 bool isItemView(const QQuickItem* item)
 {
-    return item->inherits("QQuickItemView") || item->inherits("QQuickTableView") || item->inherits("QQuickPathView");
+    // The sidebar's rows are such a list too, drawn without a bar: the
+    // arrows and Tab bring the row they reach into sight.
+    return item->inherits("QQuickItemView") || item->inherits("QQuickTableView") || item->inherits("QQuickPathView")
+           || item->objectName() == QLatin1String("sidebarList");
 }
 
 // A scroll bar of `flickable` (its own, or its scroll view's) in `orientation`

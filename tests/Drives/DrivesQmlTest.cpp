@@ -376,6 +376,13 @@ TEST_F(DrivesScreens, ArrowsChooseTheRecoverySheetsDrivesInSight)
     QObject* vm = find("recoveryViewModel", sheet);
     auto* scroller = find<QQuickItem>("recoveryDriveScroller", sheet);
     ASSERT_TRUE(vm && scroller);
+    // With its list shown too, the sheet is drawn at its own size with its
+    // buttons inside it.
+    auto* view = qobject_cast<QQuickItem*>(sheet);
+    EXPECT_EQ(QSizeF(view->width(), view->height()), QSizeF(500, 450));
+    auto* buttons = find<QQuickItem>("recoveryButtons", sheet);
+    ASSERT_TRUE(buttons);
+    EXPECT_LE(buttons->mapToItem(view, QPointF(0, buttons->height())).y(), 450 - 16);
     QQuickWindow* win = quickWindow();
     // The rows in the order drawn, and which of them the scroller shows.
     QStringList order = vm->property("connectedDrives").toStringList();
@@ -410,12 +417,17 @@ TEST_F(DrivesScreens, TheWizardsAdoptLinkOpensTheRecoverySheet)
     QObject* sheet = find("disasterRecoveryView");
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(find("adoptDriveButton", sheet)->property("enabled").toBool()) << "nothing picked";
+    // Drawn at its own size, its buttons inside it.
+    auto* view = qobject_cast<QQuickItem*>(sheet);
+    EXPECT_EQ(QSizeF(view->width(), view->height()), QSizeF(500, 450));
+    auto* buttons = qobject_cast<QQuickItem*>(find("recoveryButtons", sheet));
+    ASSERT_TRUE(buttons);
+    EXPECT_LE(buttons->mapToItem(view, QPointF(0, buttons->height())).y(), 450 - 16);
     // The drive rows depend on what is mounted; the rest reads.
     for (const char* part : {"recoveryHeader", "recoveryStatus", "recoveryButtons"})
         EXPECT_EQ(unreadable(find(part, sheet), {"Adopt This Drive"}), QStringList()) << part;
     // With no drive to show, the empty state's lines stand centred in the sheet.
     if (auto* empty = qobject_cast<QQuickItem*>(find("noRecoveryDrives", sheet)); empty && empty->isVisible()) {
-        auto* view = qobject_cast<QQuickItem*>(sheet);
         const qreal middle = view->mapToScene(QPointF(view->width() / 2, 0)).x();
         for (QQuickItem* line : empty->childItems()) {
             if (!line->isVisible() || line->implicitWidth() <= 0)

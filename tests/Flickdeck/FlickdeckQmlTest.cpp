@@ -958,6 +958,41 @@ TEST_F(FlickdeckScreen, AVerificationRunDimsOnlyTheOtherTilesSymbols)
     EXPECT_DOUBLE_EQ(kept->scale(), 1.05);
 }
 
+// The celebration's tiles stand their figure and caption the default 16 in
+// from their edges, after the 40-point symbol frame and the row's spacing,
+// in a grid 16 in from either side of its 400 points.
+TEST_F(FlickdeckScreen, TheTilesStandTheDefaultInsetIn)
+{
+    QQuickItem* root = QmlViewTest::show(R"(FlickdeckLevelCompleteView {
+        service: QtObject {
+            property int kept: 3
+            property int trashed: 12
+            property int tetherfolded: 0
+            property int sorted: 0
+            property real sizeReclaimed: 0
+            property bool voiceFeedbackEnabled: false
+            function reset() {}
+        }
+    })", QSizeF(1100, 650));
+    ASSERT_TRUE(root);
+    for (const char* name : {"statTrashed", "statTetherfolded", "statSorted", "statKept"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* tile = find(name);
+        ASSERT_TRUE(tile);
+        auto* value = qobject_cast<QQuickItem*>(kvtest::findByName(tile, "statValue"));
+        auto* title = qobject_cast<QQuickItem*>(kvtest::findByName(tile, "statTitle"));
+        ASSERT_TRUE(value && title);
+        const QRectF v = value->mapRectToItem(tile, QRectF(0, 0, value->width(), value->height()));
+        const QRectF t = title->mapRectToItem(tile, QRectF(0, 0, title->width(), title->height()));
+        EXPECT_DOUBLE_EQ(v.left(), 16 + 40 + 8);
+        EXPECT_DOUBLE_EQ(v.top(), 16);
+        EXPECT_DOUBLE_EQ(tile->height() - t.bottom(), 16);
+    }
+    const QRectF first = find("statTrashed")->mapRectToScene(QRectF(0, 0, find("statTrashed")->width(), 1));
+    const QRectF second = find("statTetherfolded")->mapRectToScene(QRectF(0, 0, find("statTetherfolded")->width(), 1));
+    EXPECT_DOUBLE_EQ(second.right() - first.left(), 400 - 2 * 16);
+}
+
 // "Scanning..." grows with its spinner: the pair is drawn at 1.5 times its
 // size, the label's letters as much as the wheel.
 TEST_F(FlickdeckScreen, TheScanningLabelGrowsWithItsSpinner)

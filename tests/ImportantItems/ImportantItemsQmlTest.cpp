@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QGuiApplication>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
 #include <cmath>
@@ -162,6 +163,15 @@ TEST_F(FinderScreenTest, VaultStaysShutWithoutTheOwner)
     EXPECT_FALSE(vm->vault()->hasCryptoConsent());
     EXPECT_TRUE(visible("privacyConsentOverlay"));
 
+    // Both buttons stand the default 16 around their titles.
+    for (const char* name : {"vaultLogOutButton", "vaultConfirmButton"}) {
+        auto* button = find<QQuickItem>(name);
+        auto* title = qvariant_cast<QQuickItem*>(button->property("contentItem"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(button->height() - title->height(), 32.0) << name;
+        EXPECT_EQ(title->mapToItem(button, QPointF(0, 0)), QPointF(16, 16)) << name;
+    }
+
     // "LOG OUT" leaves for the dashboard.
     click("vaultLogOutButton");
     EXPECT_EQ(content->property("selectedTab").toInt(), 0);
@@ -238,6 +248,28 @@ TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
     // Each row's trash circle keeps its 8 points from the row's end.
     const auto right = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width(), 0)).x(); };
     EXPECT_EQ(right(find<QQuickItem>("keywordRow_tax return")) - right(find<QQuickItem>("deleteKeyword_tax return")), 8.0);
+    // The add area meets the dividers above and below it with no margin of
+    // its own, and the first row follows the list's title at once.
+    const auto top = [](QQuickItem* i) { return i->mapToScene(QPointF(0, 0)).y(); };
+    const auto bottom = [](QQuickItem* i) { return i->mapToScene(QPointF(0, i->height())).y(); };
+    auto* header = find<QQuickItem>("keywordManagerHeader");
+    auto* addArea = find<QQuickItem>("keywordAddArea");
+    auto* list = find<QQuickItem>("keywordManagerList");
+    auto* listTitle = find<QQuickItem>("keywordListTitle");
+    ASSERT_TRUE(header && addArea && list && listTitle);
+    EXPECT_EQ(top(addArea) - bottom(header), 1.0);
+    EXPECT_EQ(top(list) - bottom(addArea), 1.0);
+    EXPECT_EQ(top(listTitle) - top(list), 0.0);
+    EXPECT_EQ(listTitle->height() - listTitle->property("contentHeight").toReal(), 16.0) << "16 above the title, none below";
+    qreal firstRow = 1e9;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName().startsWith("keywordRow_") && item->isVisible())
+            firstRow = std::min(firstRow, top(item));
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(list);
+    EXPECT_EQ(firstRow - bottom(listTitle), 0.0);
     auto* sheetContent = qvariant_cast<QQuickItem*>(sheet->property("contentItem"));
     EXPECT_EQ(kvtest::unreadableTexts(sheetContent->parentItem(), image, {}, 4.5, true), QStringList());
     click("keywordManagerDone");

@@ -129,8 +129,8 @@ TEST_F(PerformanceScreen, TheShorterCardKeepsItsRowsTogether)
     UserDefaults::standard().setValue("monitoringEnabled", true);
 }
 
-// Each status chip shows its whole value while the strip has the width for
-// it: a long system or chip name widens the columns rather than being cut.
+// Each status chip shows its whole value in the strip's adaptive columns:
+// a long system or chip name wraps in its chip rather than being cut.
 TEST_F(PerformanceScreen, StatusChipsShowTheirWholeValues)
 {
     UserDefaults::standard().setValue("monitoringEnabled", false);
@@ -147,6 +147,20 @@ TEST_F(PerformanceScreen, StatusChipsShowTheirWholeValues)
     for (QQuickItem* value : values) {
         widest = std::max(widest, value->implicitWidth());
         EXPECT_FALSE(value->property("truncated").toBool()) << value->property("text").toString().toStdString();
+    }
+    // As many columns as fit at 110 points or more with 8 between, sharing
+    // the strip's width: no chip decides the columns' width.
+    auto* grid = qobject_cast<QQuickItem*>(find("statusStrip"));
+    ASSERT_TRUE(grid);
+    const int columns = int((grid->width() + 8) / (110 + 8));
+    EXPECT_EQ(grid->property("columns").toInt(), columns);
+    const qreal column = (grid->width() - (columns - 1) * 8) / columns;
+    // Filled from the leading edge, 8 apart: columns left over stay empty
+    // at the end of the row rather than spreading the chips apart.
+    for (int i = 0; i < values.size(); ++i) {
+        QQuickItem* chip = values[i]->parentItem()->parentItem();
+        EXPECT_NEAR(chip->width(), column, 0.5) << values[i]->property("text").toString().toStdString();
+        EXPECT_NEAR(chip->mapToItem(grid, QPointF(0, 0)).x(), (i % columns) * (column + 8), 0.5) << i;
     }
     UserDefaults::standard().setValue("monitoringEnabled", true);
     if (widest < 80)
@@ -225,6 +239,7 @@ TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
             ASSERT_TRUE(kvtest::waitForStill(sheet));
             kvtest::saveShot(window.grabWindow(), "threshold-sheet");
             const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+            EXPECT_EQ(box.size(), QSizeF(350, 280)) << "the panel is drawn at its own size";
             for (const char* name : {"thresholdSlider_cpu", "thresholdSlider_disk", "thresholdDoneButton"}) {
                 auto* item = qobject_cast<QQuickItem*>(find(name));
                 ASSERT_NE(item, nullptr) << name;

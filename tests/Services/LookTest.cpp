@@ -2,6 +2,7 @@
 #include "Services/FlowLayout.h"
 #include "Controls/SymbolIcons.h"
 
+#include <QColor>
 #include <QFileInfo>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -170,6 +171,29 @@ double coverage(const QImage& img)
         for (int x = 0; x < img.width(); ++x)
             sum += qAlpha(img.pixel(x, y)) / 255.0;
     return sum;
+}
+
+// A symbol asked for at a heavier weight is drawn with heavier strokes in
+// the same colour: semibold covers more of its square than regular, bold
+// more than semibold.
+TEST(SymbolIcons, HeavierWeightsDrawHeavierStrokes)
+{
+    if (kv::SymbolIcons::resolvedFileFor("trash").isEmpty())
+        GTEST_SKIP() << "icon theme not installed";
+    kv::SymbolImageProvider provider;
+    for (const QString name : {"gauge", "trash", "link", "square.stack.3d.up.fill"}) {
+        SCOPED_TRACE(name.toStdString());
+        QImage drawn[3];
+        const char* weights[] = {"", "@600", "@700"};
+        for (int i = 0; i < 3; ++i)
+            drawn[i] = provider.requestImage(QStringLiteral("ff30d158%1/%2").arg(weights[i], name), nullptr, QSize(32, 32));
+        EXPECT_GT(coverage(drawn[1]), coverage(drawn[0]) * 1.08);
+        EXPECT_GT(coverage(drawn[2]), coverage(drawn[1]) * 1.03);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (qAlpha(drawn[2].pixel(x, y)) == 255)
+                    ASSERT_EQ(QColor(drawn[2].pixel(x, y)), QColor(0x30, 0xd1, 0x58)) << x << "," << y;
+    }
 }
 
 // Symbols the theme has only in part are composed whole: a mark on or in

@@ -12,6 +12,8 @@
 
 #include <QtMath>
 #include <QAccessible>
+#include <QFont>
+#include <QColor>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -261,6 +263,7 @@ TEST_F(SettingsScreens, TheDataFolderButtonNamesTheUsersFileManager)
 // 16 in from the card's sides.
 TEST_F(SettingsScreens, SectionRowsStandTheDefaultInsetIn)
 {
+    UserDefaults::standard().setValue("enableViralJoystick", true);
     load(true);
     QObject* view = openSettings();
     ASSERT_TRUE(view);
@@ -279,9 +282,23 @@ TEST_F(SettingsScreens, SectionRowsStandTheDefaultInsetIn)
     };
     EXPECT_EQ(insets("showFilePreviews"), std::make_pair(16.0, 16.0));
     EXPECT_EQ(insets("intelDivider"), std::make_pair(16.0, 16.0));
+    // The hand picker stands the standard padding in from its row.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("handPackPickerSection", view) != nullptr; }));
+    EXPECT_EQ(insets("handPackPickerSection").first, 32.0);
     click("segment_4", find("settingsTabs", view));
     ASSERT_TRUE(kvtest::waitUntil([&] { return find<QQuickItem>("forcePersonaPicker", view) != nullptr; }));
     EXPECT_EQ(insets("forcePersonaPicker").second, 16.0);
+
+    // The About tab's column fills the tab inside the default margin, and
+    // its divider stands the default inset in from that.
+    click("segment_2", find("settingsTabs", view));
+    auto* about = find<QQuickItem>("aboutTab", view);
+    auto* divider = find<QQuickItem>("aboutDivider", view);
+    ASSERT_TRUE(about && divider);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return divider->isVisible() && divider->width() > 0; }));
+    const QRectF line = divider->mapRectToItem(about, QRectF(0, 0, divider->width(), divider->height()));
+    EXPECT_EQ(line.left(), 32.0);
+    EXPECT_EQ(about->width() - line.right(), 32.0);
 }
 
 TEST_F(SettingsScreens, EveryTabReadsWhole)
@@ -330,6 +347,9 @@ TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
         // opacity, an inactive control: with a folder chosen it is enabled.
         if (s == 4)
             UserDefaults::standard().setValue("tetherfoldTarget", home.path());
+        // So does the mapping step its main button, which the sandbox's
+        // ticked folders enable.
+        UserDefaults::standard().setValue("isMappingSandboxMode", s == 5);
         load(false);
         auto* item = qobject_cast<QQuickItem*>(stepView());
         ASSERT_TRUE(item) << s;
@@ -355,9 +375,10 @@ TEST_F(SettingsScreens, EveryWizardStepReadsWhole)
         ASSERT_TRUE(kvtest::waitForStill(item)) << "step " << s;
         const QImage shot = quickWindow()->grabWindow();
         kvtest::saveShot(shot, QStringLiteral("wizard-step%1").arg(s));
-        // The link-target card scrolls its contents on a window this short:
-        // what it holds below its edge is looked at where it is in view.
-        EXPECT_EQ(kvtest::unreadableTexts(item, shot, {}, 4.5, s == 4), QStringList()) << "step " << s;
+        // The link-target card and the mapping step's list scroll their
+        // contents on a window this short: what they hold below their edge
+        // is looked at where it is in view.
+        EXPECT_EQ(kvtest::unreadableTexts(item, shot, {}, 4.5, s == 4 || s == 5), QStringList()) << "step " << s;
         window.reset();
     }
 }
@@ -429,6 +450,87 @@ TEST_F(SettingsScreens, WelcomeAndTermsStepsKeepTheirSizes)
         EXPECT_TRUE(box->contains(QPointF(8, mid - 11.5))) << box->objectName().toStdString();
         EXPECT_TRUE(box->contains(QPointF(8, mid + 11.5))) << box->objectName().toStdString();
     }
+}
+
+// Every step that ends in "Back" and a forward button keeps "Back" 20
+// points from it however wide the panel, and the forward button stands the
+// default 16 around its title. The swipe step's two boxes stand 16 around
+// what they hold, its gesture labels at the subheadline size.
+TEST_F(SettingsScreens, StepButtonsAndBoxesKeepTheirSpacing)
+{
+    struct Case {
+        int step;
+        const char* name;
+    };
+    for (const Case c : {Case{1, "personaStep"}, Case{2, "legalStep"}, Case{4, "tetherfoldStep"},
+                         Case{6, "tidyloomStep"}, Case{7, "smartRenameStep"}, Case{8, "flickdeckStep"},
+                         Case{9, "completionStep"}}) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        UserDefaults::standard().setValue("wizardCurrentStep", c.step);
+        load(false);
+        QObject* step = stepView();
+        ASSERT_EQ(step->objectName(), c.name);
+        auto* back = find<QQuickItem>("backButton", step);
+        auto* forward = find<QQuickItem>("forwardButton", step);
+        ASSERT_TRUE(back && forward);
+        ASSERT_TRUE(kvtest::waitForStill(qobject_cast<QQuickItem*>(step)));
+        EXPECT_DOUBLE_EQ(forward->mapToScene({0, 0}).x() - back->mapToScene({back->width(), 0}).x(), 20);
+        auto* title = find<QQuickItem>("buttonTitle", forward);
+        ASSERT_TRUE(title);
+        EXPECT_DOUBLE_EQ(forward->height() - title->height(), 32);
+        EXPECT_EQ(forward->width(), 300);
+    }
+
+    window.reset();
+    UserDefaults::standard().setValue("wizardCurrentStep", 8);
+    load(false);
+    QObject* step = stepView();
+    ASSERT_TRUE(kvtest::waitForStill(qobject_cast<QQuickItem*>(step)));
+    for (const char* name : {"fixedGesturesBox", "verticalGesturesBox"}) {
+        auto* box = find<QQuickItem>(name, step);
+        ASSERT_TRUE(box) << name;
+        QQuickItem* content = box->childItems().value(0);
+        ASSERT_TRUE(content) << name;
+        EXPECT_EQ(content->mapToItem(box, QPointF(0, 0)), QPointF(16, 16)) << name;
+        EXPECT_EQ(QSizeF(box->width() - content->width(), box->height() - content->height()), QSizeF(32, 32)) << name;
+    }
+    int labels = 0;
+    for (QQuickItem* text : kvtest::visibleTexts(qobject_cast<QQuickItem*>(step)))
+        if (text->objectName() == "gestureLabel") {
+            ++labels;
+            EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 11) << text->property("text").toString().toStdString();
+        }
+    EXPECT_EQ(labels, 2);
+}
+
+// The storage mapping step keeps 20 points below its buttons whatever its
+// list holds, and a disabled main button is the whole button at half
+// opacity, its fill and title as when enabled.
+TEST_F(SettingsScreens, TheMappingStepKeepsRoomBelowItsButtons)
+{
+    UserDefaults::standard().setValue("wizardCurrentStep", 5);
+    UserDefaults::standard().setValue("isMappingSandboxMode", true);   // made-up folders, nothing real moves
+    load(false);
+    QObject* step = stepView();
+    auto* vm = step->findChild<kv::StorageMappingViewModel*>();
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isScanning() && vm->candidates().size() >= 3; }));
+    auto* map = find<QQuickItem>("mapButton", step);
+    auto* stepItem = qobject_cast<QQuickItem*>(step);
+    ASSERT_TRUE(map && stepItem);
+    ASSERT_TRUE(kvtest::waitForStill(stepItem));
+    const auto roomBelow = [&] { return stepItem->height() - 40 - map->mapToItem(stepItem, QPointF(0, map->height())).y(); };
+    EXPECT_DOUBLE_EQ(roomBelow(), 20) << "in the sandbox, " << vm->candidates().size() << " folders";
+    EXPECT_DOUBLE_EQ(map->opacity(), 1.0);
+    for (int i = 0; i < vm->candidates().size(); ++i)
+        vm->setSelected(i, false);
+    kvtest::drainEvents();
+    EXPECT_FALSE(map->isEnabled());
+    EXPECT_DOUBLE_EQ(map->opacity(), 0.5);
+    EXPECT_EQ(map->property("titleColor").value<QColor>(), QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(roomBelow(), 20);
+    UserDefaults::standard().setValue("isMappingSandboxMode", false);
 }
 
 // The step the wizard opens on is simply there; each change of step after

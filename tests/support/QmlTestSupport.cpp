@@ -245,7 +245,7 @@ double textContrast(const QImage& image, const QRect& rect)
     return best;
 }
 
-QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly)
+QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly, QHash<QQuickItem*, QRectF>* inView)
 {
     QList<QQuickItem*> found;
     std::function<void(QQuickItem*, QRectF)> walk = [&](QQuickItem* item, QRectF clip) {
@@ -253,8 +253,11 @@ QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly)
             return;
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->width() > 0 &&
-            (!inViewOnly || box.intersects(clip)))
+            (!inViewOnly || box.intersects(clip))) {
             found << item;
+            if (inView)
+                inView->insert(item, clip);
+        }
         if (item->clip() && inViewOnly)
             clip = clip.intersected(box);
         for (QQuickItem* child : item->childItems())
@@ -269,7 +272,8 @@ QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringL
 {
     QStringList failures;
     const qreal scale = grab.devicePixelRatio();
-    for (QQuickItem* text : visibleTexts(root, inViewOnly)) {
+    QHash<QQuickItem*, QRectF> inView;
+    for (QQuickItem* text : visibleTexts(root, inViewOnly, &inView)) {
         const QString label = text->property("text").toString();
         // A text of spaces has nothing to read; a glyph drawn as a symbol
         // (`drawnSymbol`) is a picture, dim by design where it is idle.
@@ -287,7 +291,13 @@ QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringL
         const int valign = text->property("verticalAlignment").toInt();
         const qreal x = left + (halign & Qt::AlignRight ? room - w : halign & Qt::AlignHCenter ? (room - w) / 2 : 0);
         const qreal y = top + (valign & Qt::AlignBottom ? tall - h : valign & Qt::AlignVCenter ? (tall - h) / 2 : 0);
-        const QRectF box = text->mapRectToScene(QRectF(x, y, w, h));
+        QRectF box = text->mapRectToScene(QRectF(x, y, w, h));
+        if (inViewOnly) {
+            const QRectF seen = box.intersected(inView.value(text));
+            if (seen.height() < box.height() / 2 || seen.width() < box.width() / 2)
+                continue;
+            box = seen;
+        }
         const QRect pixels(qFloor(box.x() * scale), qFloor(box.y() * scale), qCeil(box.width() * scale),
                            qCeil(box.height() * scale));
         const double ratio = textContrast(grab, pixels);

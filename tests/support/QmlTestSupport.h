@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -88,12 +90,16 @@ double textContrast(const QImage& image, const QRect& rect);
 // The visible, non-empty Text items below `root`, popups' contents included
 // when `root` is a window's content item. `inViewOnly` leaves out texts
 // scrolled wholly out of a clipping view (long lists, chip grids).
-QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly = false);
+// `inView`, when given, gets for each text the part of the scene its
+// clipping views leave in sight.
+QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly = false, QHash<QQuickItem*, QRectF>* inView = nullptr);
 
 // Checks every visible text below `root` in a grab of its window: each reads
 // at a contrast of at least `minimum` and none is elided, except the texts
 // listed in `mayElide` (names of the user's files, say). One line per text
-// that fails; empty when all pass.
+// that fails; empty when all pass. With `inViewOnly`, a text is judged on
+// the part of it a scrolled view shows, and a line less than half in sight
+// is left out: no one reads it there.
 QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide = {},
                             double minimum = 4.5, bool inViewOnly = false);
 
