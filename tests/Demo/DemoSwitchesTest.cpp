@@ -262,6 +262,8 @@ TEST_P(DemoRows, AreGoneTheMomentDemoDataStops)
     demo.setDemoModeType(QStringLiteral("silicon"));
     demo.setMarketingMode(true);
     ASSERT_TRUE(showDemoRows());
+    // Big Files as the window keeps it while another screen is shown.
+    const QVariant keptBigFiles = big.keptState();
 
     // The first switch leaves demo data on: the screens answer from the
     // persona again, and those answers are on their way when it ends.
@@ -279,6 +281,9 @@ TEST_P(DemoRows, AreGoneTheMomentDemoDataStops)
     EXPECT_EQ(demoRows(), QStringList()) << "at once";
     EXPECT_FALSE(kvtest::waitUntil([&] { return !demoRows().isEmpty(); }, 1500))
         << "later: " << demoRows().join(", ").toStdString();
+    // Shown again, Big Files brings back none of the persona's rows.
+    big.restoreKeptState(keptBigFiles);
+    EXPECT_EQ(demoRows(), QStringList()) << "Big Files shown again";
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherSwitchLast, DemoRows, ::testing::Bool(),
