@@ -74,10 +74,10 @@ bool MarketingRun::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TouchEnd:
     case QEvent::InputMethod:
         // Whatever the window does until this event is handled is the
-        // user's doing; the queued call runs once it is.
+        // user's doing; the next turn of the event loop comes once it is.
         if (!m_userInput) {
             m_userInput = true;
-            QMetaObject::invokeMethod(this, [this] { m_userInput = false; }, Qt::QueuedConnection);
+            QTimer::singleShot(0, this, [this] { m_userInput = false; });
         }
         break;
     default:
