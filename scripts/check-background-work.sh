@@ -40,7 +40,9 @@ src/Platform/Thumbnails.cpp|m_pool.start(r)
 # only after it has the response: Qt's own contract for the signal.
 src/Platform/Thumbnails.cpp|&QQuickImageResponse::finished, Qt::QueuedConnection
 # One long-lived writer each, fed by a queue and joined when its store goes
-# (at quit), so writes never wait on the window's thread.
+# (at quit), so writes never wait on the window's thread. The settings also
+# have one reader per file, waited for a bounded time and then let go: a read
+# stalled on a drive that does not answer holds neither the window nor the quit.
 src/Platform/UserDefaults.*|std::thread
 src/Search/TextCache.*|std::thread
 LIST

@@ -8,6 +8,7 @@
 #include "Hands/HandPackService.h"
 #include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkService.h"
+#include "Marketing/MarketingRun.h"
 #include "Platform/AppInfo.h"
 #include "Files/Journal.h"
 #include "Platform/PrivateFiles.h"
@@ -36,6 +37,9 @@ QStringList recoverInterruptedWork()
     lines += kv::HandPackService::recoverInterruptedImports();
     lines += kv::MigrationService::recoverInterrupted();
     lines += kv::ChaosCorralService::recoverInterrupted();
+    // Settings a screenshot run had changed (the setup wizard's flag among
+    // them), before any screen reads them.
+    lines += kv::MarketingRun::recoverInterrupted();
     // Working copies and probes on drives that were away at an earlier start.
     kv::JournalRecord::removeLeftovers();
     return lines;

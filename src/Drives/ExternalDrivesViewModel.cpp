@@ -147,6 +147,17 @@ ExternalDrivesViewModel::ExternalDrivesViewModel(const Services& services, QObje
         if (!DemoDataService::isDemoMode())
             refreshDrives();
     });
+    // The demo persona's drives never outlive demo data, and real ones
+    // never show in it.
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
+        if (!DemoDataService::isDemoMode() && m_drivesAreDemo) {
+            m_drivesAreDemo = false;
+            m_expanded.clear();
+            m_drives.clear();
+            emit drivesChanged();
+        }
+        refreshDrives();
+    });
     // Free space changes with every move, migration or revert.
     NotificationCenter::defaultCenter().addObserver(Notifications::diskUsageChanged, this,
                                                     [this](const QVariant&) { refreshDrives(); });
@@ -174,7 +185,16 @@ void ExternalDrivesViewModel::refreshDrives()
     }
     m_inFlight = true;
     if (DemoDataService::isDemoMode()) {
-        QTimer::singleShot(300, this, [this] { publish(ExternalDrives::demoDrives()); });
+        QTimer::singleShot(300, this, [this] {
+            if (DemoDataService::isDemoMode()) {
+                publish(ExternalDrives::demoDrives(), true);
+                return;
+            }
+            // Demo data ended meanwhile: the real drives instead.
+            m_inFlight = false;
+            m_again = false;
+            refreshDrives();
+        });
         return;
     }
     const auto lister = m_lister;
@@ -188,9 +208,10 @@ void ExternalDrivesViewModel::refreshDrives()
         [this](QList<DriveInfo> found) { publish(std::move(found)); });
 }
 
-void ExternalDrivesViewModel::publish(QList<DriveInfo> drives)
+void ExternalDrivesViewModel::publish(QList<DriveInfo> drives, bool demo)
 {
     m_inFlight = false;
+    m_drivesAreDemo = demo;
     QSet<QString> ids;
     for (const DriveInfo& d : drives)
         ids.insert(d.id);

@@ -117,7 +117,7 @@ signals:
 
 private:
     QVariantMap driveEntry(const DriveInfo& drive) const;
-    void publish(QList<DriveInfo> drives);
+    void publish(QList<DriveInfo> drives, bool demo = false);
     void setScanning(bool on);
 
     QList<DriveInfo> m_drives;
@@ -125,6 +125,7 @@ private:
     QSet<QString> m_expanded;
     bool m_isScanning = false;
     bool m_inFlight = false;
+    bool m_drivesAreDemo = false;   // m_drives is the demo persona's
     bool m_again = false;
     Services m_services;
     std::function<QList<DriveInfo>()> m_lister;

@@ -75,6 +75,14 @@ ImportantItemsViewModel::ImportantItemsViewModel(const Services& services, QObje
     });
     NotificationCenter::defaultCenter().addObserver(Notifications::triggerPreviewMatch, this,
                                                     [this](const QVariant&) { onTriggerPreviewMatch(); });
+    // The demo documents go with demo data (their folder is removed): the
+    // detail pane and the preview must not keep showing one.
+    NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
+        if (DemoDataService::isDemoMode())
+            return;
+        setSelectedFile(std::nullopt);
+        setPreviewUrl(QString());
+    });
 }
 
 ImportantItemsViewModel::~ImportantItemsViewModel() = default;

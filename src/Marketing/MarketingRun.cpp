@@ -17,6 +17,7 @@
 #include "Settings/SetupWizardModel.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -53,6 +54,48 @@ MarketingRun::MarketingRun(const Services& services, QObject* parent) : QObject(
     // demo switch and the tab are put back before the process goes.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &MarketingRun::cancel);
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, &MarketingRun::settingChanged);
+}
+
+bool MarketingRun::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::InputMethod:
+        // Whatever the window does until this event is handled is the
+        // user's doing; the next turn of the event loop comes once it is.
+        if (!m_userInput) {
+            m_userInput = true;
+            QTimer::singleShot(0, this, [this] { m_userInput = false; });
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MarketingRun::settingChanged(const QString& key)
+{
+    if (!m_running || m_finishing)
+        return;
+    UserDefaults& d = UserDefaults::standard();
+    const RunSettings::Value now = d.contains(key) ? RunSettings::Value(d.value(key)) : std::nullopt;
+    if (m_userInput)
+        m_settings.userSets(key, now);
+    else
+        m_settings.runSets(key, now);
 }
 
 int MarketingRun::wizardStepFor(const QString& action)
@@ -129,17 +172,14 @@ bool MarketingRun::start(QObject* navigator)
     m_navigator = navigator;
     m_captured = 0;
     m_current.clear();
-    UserDefaults& d = UserDefaults::standard();
     m_saved.selectedTab = navigator ? navigator->property("selectedTab") : QVariant();
     m_saved.showSettings = navigator ? navigator->property("showSettings") : QVariant();
-    m_saved.hasCompletedSetup = d.contains(kSetupKey) ? d.value(kSetupKey) : QVariant();
-    m_saved.demoModeTypeRaw = d.contains(SettingsKeys::demoModeTypeRaw) ? d.value(SettingsKeys::demoModeTypeRaw) : QVariant();
     m_saved.marketingMode = DemoBadge::isMarketingMode();
-    // Every setting as it was, so that whatever a screen stores while the
-    // run shows it (a proposed link target, a wizard step) is put back.
-    m_saved.settings.clear();
-    for (const QString& key : SettingsKeys::names())
-        m_saved.settings.insert(key, d.contains(key) ? d.value(key) : QVariant());
+    // Every setting as it is, written down before anything changes; what
+    // the run and its screens change from here on is added as it happens.
+    m_settings.begin();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
     // The pictures are for publishing: the user's own review and session
     // figures stay out of them until the run has ended.
     m_services.review->holdSessionAside();
@@ -193,6 +233,7 @@ void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
             delete guard.data();
             // The switch first: its post opens the gate, and the flag then
             // changes nothing more.
+            m_settings.runSets(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
             DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
             DemoBadge::setMarketingMode(true);
             if (m_running && !m_finishing)
@@ -205,13 +246,15 @@ void MarketingRun::buildSteps(const QList<ScreenshotTarget>& targets)
             continue;
         if (row.isSetupRow()) {
             const int step = wizardStepFor(*row.setupAction);
-            add(wait, [step] {
+            add(wait, [this, step] {
                 SetupWizardModel::setDebugInitialStep(WizardStep(step));
+                m_settings.runSets(kSetupKey, false);
                 Settings::shared().setHasCompletedSetup(false);
             });
             add(1000, [this, row] {
                 m_rowWindow = chooseWindow();
-                capture(row.filename, row.feature(), [] {
+                capture(row.filename, row.feature(), [this] {
+                    m_settings.runSets(kSetupKey, true);
                     Settings::shared().setHasCompletedSetup(true);
                     SetupWizardModel::setDebugInitialStep(std::nullopt);
                 });
@@ -285,30 +328,15 @@ void MarketingRun::finish()
     // longer moves the run on.
     delete m_awaitingPicture.data();
     setVictory(false);
-    UserDefaults& d = UserDefaults::standard();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    m_userInput = false;
     SetupWizardModel::setDebugInitialStep(std::nullopt);
-    if (m_saved.hasCompletedSetup.isValid())
-        d.setValue(kSetupKey, m_saved.hasCompletedSetup);
-    else
-        d.remove(kSetupKey);
     DemoBadge::setMarketingMode(m_saved.marketingMode);
-    if (m_saved.demoModeTypeRaw.isValid())
-        DemoDataService::shared().setDemoModeType(m_saved.demoModeTypeRaw.toString());
-    else {
-        d.remove(SettingsKeys::demoModeTypeRaw);
-        NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
-    }
-    for (auto it = m_saved.settings.cbegin(); it != m_saved.settings.cend(); ++it) {
-        if (it.key() == SettingsKeys::demoModeTypeRaw || it.key() == kSetupKey)
-            continue;
-        const bool had = it.value().isValid();
-        if (had == d.contains(it.key()) && (!had || d.value(it.key()) == it.value()))
-            continue;
-        if (had)
-            d.setValue(it.key(), it.value());
-        else
-            d.remove(it.key());
-    }
+    // Only what still holds the run's value: a setting the user changed
+    // meanwhile (the demo switch included) keeps the user's value.
+    m_settings.putBack();
+    NotificationCenter::defaultCenter().post(Notifications::demoModeChanged);
     // After the demo switch, whose change empties the review.
     m_services.review->bringSessionBack();
     m_services.stats->setWithheld(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Marketing/RunSettings.h"
 #include "Marketing/ScreenshotTarget.h"
 
 #include <QHash>
@@ -27,7 +28,9 @@ class SessionStatsService;
 // is cancelled, the tab, the setup state, the wizard step, the demo switch and
 // the review and figures set aside are put back, and "ScreenshotsCompleted" posted; a finished run then shows
 // the settings sheet on the affiliate portal, a cancelled one puts the
-// sheet back as it was.
+// sheet back as it was. The settings the run changes are written down as it
+// goes (RunSettings), so a run killed half-way is undone at the next start;
+// a setting the user changes during the run keeps the user's value.
 class MarketingRun : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
@@ -76,6 +79,13 @@ public:
     // The wizard step of a setup row's action.
     static int wizardStepFor(const QString& setupAction);
 
+    // Puts back the settings a run killed half-way had changed; at start,
+    // before any screen reads them. Gives the lines to tell the user.
+    static QStringList recoverInterrupted() { return RunSettings::recoverInterrupted(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void isRunningChanged();
     void progressChanged();
@@ -96,6 +106,9 @@ private:
     void setNavigator(const char* property, const QVariant& value);
     // The swipe game's victory switch.
     void setVictory(bool on);
+    // A setting changed during the run: by the user while the window
+    // handles their input, else by the run or a screen it shows.
+    void settingChanged(const QString& key);
 
     Services m_services;
 
@@ -119,12 +132,11 @@ private:
     struct Saved {
         QVariant selectedTab;
         QVariant showSettings;
-        QVariant hasCompletedSetup;
-        QVariant demoModeTypeRaw;
         bool marketingMode = false;
-        // Every named setting; invalid where the key was not stored.
-        QHash<QString, QVariant> settings;
     } m_saved;
+    RunSettings m_settings;
+    // Set while the window handles an input event of the user's.
+    bool m_userInput = false;
 };
 
 } // namespace kv

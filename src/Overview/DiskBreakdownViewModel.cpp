@@ -43,7 +43,32 @@ DiskBreakdownViewModel::DiskBreakdownViewModel(const Services& services, QObject
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode())
             scanDisk(QStringLiteral("/"));
+        else
+            dropDemoFigures();
     });
+}
+
+void DiskBreakdownViewModel::dropDemoFigures()
+{
+    // A demo answer still on its way is dropped with them.
+    if (!m_categoriesAreDemo)
+        return;
+    m_scans.supersede();
+    m_categoriesAreDemo = false;
+    m_categories.clear();
+    m_totalSpace = m_freeSpace = m_totalUsed = 0;
+    m_hovered.clear();
+    m_isScanning = false;
+    m_drills.supersede();
+    m_selectedCategory.reset();
+    m_showDrillDown = false;
+    m_isDrillingDown = false;
+    m_drillDownItems.clear();
+    m_itemToDelete.reset();
+    m_deleteError.clear();
+    emit scanChanged();
+    emit hoverChanged();
+    emit drillDownChanged();
 }
 
 DiskBreakdownViewModel::~DiskBreakdownViewModel()
@@ -263,6 +288,7 @@ void DiskBreakdownViewModel::publishScanResult(const QString& path, QList<DiskCa
                                                qint64 totalSpace, qint64 freeSpace, std::optional<qint64> usedSpace)
 {
     m_scans.supersede();
+    m_categoriesAreDemo = false;
     m_shownPath = path;
     m_totalSpace = totalSpace;
     m_freeSpace = freeSpace;
@@ -290,12 +316,14 @@ void DiskBreakdownViewModel::scanDisk(const QString& path)
     emit scanChanged();
 
     if (DemoDataService::isDemoMode()) {
+        m_categoriesAreDemo = true;   // what lands here is the persona's
         QTimer::singleShot(500, this, [this, scan] {
             if (!scan.isCurrent())
                 return;
             const DemoProfile profile = DemoDataService::shared().profile();
             QList<DiskCategory> cats = DiskBreakdown::demo(profile, m_totalSpace, m_freeSpace, m_totalUsed);
             publishCategories(std::move(cats));
+            m_categoriesAreDemo = true;
         });
         return;
     }
@@ -320,6 +348,7 @@ void DiskBreakdownViewModel::scanDisk(const QString& path)
             return DiskBreakdown::measure(candidates, path, DiskBreakdown::sizingTimeout, cancel.get());
         },
         scan.ifCurrent([this, startup](const QList<DiskCategory>& measured) {
+            m_categoriesAreDemo = false;
             publishCategories(DiskBreakdown::finish(measured, m_totalUsed, m_freeSpace, startup));
         }));
 }

@@ -161,9 +161,12 @@ private:
     qint64 m_freeSpace = 0;
     qint64 m_totalUsed = 0;
     QList<DiskCategory> m_categories;
+    bool m_categoriesAreDemo = false;   // the figures shown are the demo persona's
     QString m_hovered;
 
     Latest m_drills;
+    // Demo data ended: the persona's figures, categories and drill-down go.
+    void dropDemoFigures();
     std::optional<DiskCategory> m_selectedCategory;
     bool m_showDrillDown = false;
     bool m_isDrillingDown = false;

@@ -41,7 +41,57 @@ UniqueFd openSettings(const QString& path, PrivateFiles::TrustedPlace& place)
     return UniqueFd();
 }
 
+// The test seams of the read (UserDefaults.h).
+struct ReadSeams {
+    QMutex mutex;
+    std::function<void()> hook;
+    int waitMs = 0;
+};
+
+ReadSeams& readSeams()
+{
+    static ReadSeams seams;
+    return seams;
+}
+
+// One read of the settings file, shared by the thread that reads and the
+// one that waits for it: whichever lets go last frees it.
+struct FileRead {
+    QMutex mutex;
+    QWaitCondition finishedCondition;
+    bool finished = false;
+    QHash<QString, QVariant> values;
+};
+
+QHash<QString, QVariant> readSettingsFile(const QString& path)
+{
+    // A folder or file PrivateFiles refuses is neither read (it may be
+    // another user's, or a pipe that never answers) nor written: the
+    // settings live in memory and the user is told.
+    PrivateFiles::TrustedPlace place;
+    const UniqueFd fd = openSettings(path, place);
+    QHash<QString, QVariant> values;
+    if (fd.get() < 0)
+        return values;
+    QSettings file(viaDescriptor(fd.get()), QSettings::IniFormat);
+    for (const QString& key : file.allKeys())
+        values.insert(key, file.value(key));
+    return values;
+}
+
 } // namespace
+
+void UserDefaults::setReadHookForTests(std::function<void()> hook)
+{
+    QMutexLocker lock(&readSeams().mutex);
+    readSeams().hook = std::move(hook);
+}
+
+void UserDefaults::setReadWaitForTests(int waitMs)
+{
+    QMutexLocker lock(&readSeams().mutex);
+    readSeams().waitMs = waitMs;
+}
 
 UserDefaults& UserDefaults::standard()
 {
@@ -91,16 +141,46 @@ void UserDefaults::loadLocked() const
     }
     m_values.clear();
     m_path = path;
-    // A folder or file PrivateFiles refuses is neither read (it may be
-    // another user's, or a pipe that never answers) nor written: the settings
-    // live in memory and the user is told.
-    PrivateFiles::TrustedPlace place;
-    const UniqueFd fd = openSettings(path, place);
-    if (fd.get() < 0)
+    m_memoryOnly = false;
+    // Read on a thread of its own, waited for a bounded time: a drive that
+    // stalls holds that thread, never the window's.
+    std::function<void()> hook;
+    int waitMs = readWaitMs;
+    {
+        QMutexLocker seamLock(&readSeams().mutex);
+        hook = readSeams().hook;
+        if (readSeams().waitMs > 0)
+            waitMs = readSeams().waitMs;
+    }
+    auto read = std::make_shared<FileRead>();
+    std::thread([read, path, hook] {
+        if (hook)
+            hook();
+        QHash<QString, QVariant> values = readSettingsFile(path);
+        QMutexLocker readLock(&read->mutex);
+        read->values = std::move(values);
+        read->finished = true;
+        read->finishedCondition.wakeAll();
+    }).detach();
+    QMutexLocker readLock(&read->mutex);
+    const QDeadlineTimer deadline(waitMs);
+    while (!read->finished)
+        if (!read->finishedCondition.wait(&read->mutex, deadline))
+            break;
+    if (read->finished) {
+        m_values = std::move(read->values);
         return;
-    QSettings file(viaDescriptor(fd.get()), QSettings::IniFormat);
-    for (const QString& key : file.allKeys())
-        m_values.insert(key, file.value(key));
+    }
+    // The defaults, in memory: writing them would replace the user's own
+    // settings, which are still in the file.
+    m_memoryOnly = true;
+    Console::line(QStringLiteral("[UserDefaults] %1 did not answer; the settings are kept in memory.").arg(path));
+    PrivateFolderNotice::shared().tell(
+        QStringLiteral("Kestrelvault could not read its settings from %1: the drive did not answer within %2 "
+                       "seconds. Until Kestrelvault is opened again it uses its standard settings, and nothing "
+                       "you change is saved, so the file stays as it is.")
+            .arg(Paths::withTilde(path))
+            .arg(waitMs / 1000.0));
 }
 
 bool UserDefaults::writeChanges(const QString& path, const Changes& changes)
@@ -187,6 +267,8 @@ void UserDefaults::writerLoop()
 
 void UserDefaults::changeLocked(const QString& key, std::optional<QVariant> value)
 {
+    if (m_memoryOnly)
+        return;   // kept in memory: the file is the user's, not read
     if (m_dirty.isEmpty())
         m_dirtySince = std::chrono::steady_clock::now();
     m_dirty.insert(key, std::move(value));
@@ -203,6 +285,20 @@ void UserDefaults::flush()
     m_wake.wakeAll();
     while (m_writtenSerial < serial)
         m_written.wait(&m_mutex);
+}
+
+QStringList UserDefaults::keys() const
+{
+    QMutexLocker lock(&m_mutex);
+    loadLocked();
+    return m_values.keys();
+}
+
+bool UserDefaults::isMemoryOnly() const
+{
+    QMutexLocker lock(&m_mutex);
+    loadLocked();
+    return m_memoryOnly;
 }
 
 QVariant UserDefaults::value(const QString& key, const QVariant& defaultValue) const

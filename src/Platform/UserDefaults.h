@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWaitCondition>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -32,14 +33,24 @@ public:
     // the write itself, well under a second.
     static constexpr int writeDelayMs = 250;
     // A settings file larger than this is not read, nor written over (the
-    // user is told): the settings then live in memory.
-    static constexpr qint64 maxFileBytes = qint64(64) * 1000 * 1000;
+    // user is told): the settings then live in memory. Ours takes a few
+    // kilobytes; 1 MiB is far beyond any real one, and reads in an instant.
+    static constexpr qint64 maxFileBytes = qint64(1) << 20;
+    // How long a reader waits for the settings file. The file is read on a
+    // thread of its own: one on a drive that does not answer (a stalled
+    // network or user-space file system) must not hold the window. When the
+    // wait runs out the settings are the defaults, kept in memory; nothing
+    // is written to that file until the next start, so the user's own
+    // settings are not overwritten, and the user is told.
+    static constexpr int readWaitMs = 3000;
 
     static UserDefaults& standard();
     ~UserDefaults() override;
 
     QVariant value(const QString& key, const QVariant& defaultValue = {}) const;
     bool contains(const QString& key) const;
+    // Every key stored.
+    QStringList keys() const;
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
@@ -59,6 +70,16 @@ public:
     // The file behind the defaults (resolved at call time).
     static QString filePath();
 
+    // True when the settings file did not answer in time: the values are
+    // kept in memory only.
+    bool isMemoryOnly() const;
+
+    // For tests: runs `hook` on the reading thread before each read of the
+    // file (one that blocks stands for a drive that stalls), and waits
+    // `waitMs` for a read instead of readWaitMs (0 restores it).
+    static void setReadHookForTests(std::function<void()> hook);
+    static void setReadWaitForTests(int waitMs);
+
 signals:
     void valueChanged(const QString& key);
 
@@ -73,6 +94,7 @@ private:
 
     mutable QMutex m_mutex;
     mutable QString m_path;                  // the file m_values came from
+    mutable bool m_memoryOnly = false;       // m_path did not answer: never written
     mutable QHash<QString, QVariant> m_values;
     mutable Changes m_dirty;                 // for m_path, not yet handed to the writer
     mutable std::chrono::steady_clock::time_point m_dirtySince;

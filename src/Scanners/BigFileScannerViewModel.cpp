@@ -116,11 +116,22 @@ BigFileScannerViewModel::BigFileScannerViewModel(const Services& services, QObje
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode()) {
             startScan();
-        } else if (m_isScanning) {
+            return;
+        }
+        if (m_isScanning) {
             // A demo answer still on its way would put demo files back.
             m_scan.supersede();
             m_isScanning = false;
             emit scanChanged();
+        }
+        // The persona's files are gone with demo data: no row of them, nor
+        // a button that would act on one, outlives it.
+        if (m_filesAreDemo) {
+            m_selected.clear();
+            m_backedUp.clear();
+            m_hasScanned = false;
+            emit scanChanged();
+            setBigFiles({});
         }
     });
     connect(m_services.links, &LinkService::linkedFilesChanged, this, &BigFileScannerViewModel::rebuild);
@@ -190,7 +201,7 @@ void BigFileScannerViewModel::rebuild()
     emit listChanged();
 }
 
-void BigFileScannerViewModel::setBigFiles(QList<BigFile> files)
+void BigFileScannerViewModel::setBigFiles(QList<BigFile> files, bool demo)
 {
     m_bigFiles = std::move(files);
     // The move-and-link sheet is handed only the paths: it finds the
@@ -199,6 +210,7 @@ void BigFileScannerViewModel::setBigFiles(QList<BigFile> files)
     for (const BigFile& f : std::as_const(m_bigFiles))
         listed << f.listed;
     Listed::remember(listed);
+    m_filesAreDemo = demo && !m_bigFiles.isEmpty();
     rebuild();
 }
 
@@ -230,14 +242,23 @@ QList<BigFile> BigFileScannerViewModel::selectedFiles() const
 
 QVariant BigFileScannerViewModel::keptState() const
 {
-    return QVariant::fromValue(KeptState{m_scanPath, m_minSizeGB, m_sortOrder, m_hasScanned, m_bigFiles, m_selected, m_backedUp});
+    return QVariant::fromValue(KeptState{m_scanPath, m_minSizeGB, m_sortOrder, m_hasScanned, m_bigFiles, m_selected, m_backedUp,
+                                              m_filesAreDemo});
 }
 
 void BigFileScannerViewModel::restoreKeptState(const QVariant& state)
 {
     if (!state.canConvert<KeptState>())
         return;
-    const KeptState kept = state.value<KeptState>();
+    KeptState kept = state.value<KeptState>();
+    // Demo rows kept from a visit in demo data do not come back after it.
+    if (kept.filesAreDemo && !DemoDataService::isDemoMode()) {
+        kept.files.clear();
+        kept.selected.clear();
+        kept.backedUp.clear();
+        kept.hasScanned = false;
+        kept.filesAreDemo = false;
+    }
     // A scan the new screen started meanwhile (a demo answer) must not land
     // over what comes back.
     m_scan.supersede();
@@ -252,7 +273,7 @@ void BigFileScannerViewModel::restoreKeptState(const QVariant& state)
     emit scanPathChanged();
     emit minSizeChanged();
     emit sortOrderChanged();
-    setBigFiles(kept.files);
+    setBigFiles(kept.files, kept.filesAreDemo);
 }
 
 // Scanning
@@ -295,7 +316,7 @@ void BigFileScannerViewModel::startScan()
                 f.modificationDate = d.dateModified;
                 files << f;
             }
-            setBigFiles(std::move(files));
+            setBigFiles(std::move(files), true);
             m_isScanning = false;
             emit scanChanged();
             emit scanFinished();

@@ -182,6 +182,7 @@ public:
         QList<BigFile> files;
         QSet<QUuid> selected;
         QSet<QUuid> backedUp;
+        bool filesAreDemo = false;
     };
     Q_INVOKABLE QVariant keptState() const;
     Q_INVOKABLE void restoreKeptState(const QVariant& state);
@@ -215,7 +216,7 @@ signals:
     void trashFinished();
 
 private:
-    void setBigFiles(QList<BigFile> files);
+    void setBigFiles(QList<BigFile> files, bool demo = false);
     void removeFile(const QUuid& id);
     void rebuild();
     void reportDiskUsageChanged();
@@ -228,6 +229,7 @@ private:
     QList<BigFile> m_bigFiles;
     bool m_isScanning = false;
     bool m_hasScanned = false;
+    bool m_filesAreDemo = false;   // m_bigFiles is the demo persona's
     QString m_scanPath;
     double m_minSizeGB = 0.1;
     BigFileSortOrder m_sortOrder = BigFileSortOrder::sizeDesc;

@@ -1,4 +1,19 @@
+#include "Apps/AppScannerService.h"
 #include "Cleanup/CleanupService.h"
+#include "Drives/ExternalDrivesViewModel.h"
+#include "Flickdeck/FlickdeckService.h"
+#include "Hygiene/RavaVozuvService.h"
+#include "ImportantItems/ImportantItemsViewModel.h"
+#include "Linking/LinkService.h"
+#include "Models/RavaVozuvCategory.h"
+#include "Overview/DiskBreakdownViewModel.h"
+#include "Overview/DiskExplorerViewModel.h"
+#include "Overview/FileNode.h"
+#include "Platform/MountWatcher.h"
+#include "Scanners/BigFileScannerViewModel.h"
+#include "Scanners/DuplicateService.h"
+#include "Services/PermissionService.h"
+#include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Format/ByteFormat.h"
@@ -151,5 +166,127 @@ TEST_F(DemoSwitches, EveryScreenFollowsEachSwitchAtOnceInAnyOrder)
     EXPECT_TRUE(junkIsReal());
     EXPECT_EQ(notReal(), QStringList()) << "both off";
 }
+
+// Every screen that lists rows, on its published state: the persona's rows
+// (and a selected demo document) are gone the moment demo data stops, in
+// whichever order the picker and "Hide DEMO Badge" are switched off, and no
+// demo answer still on its way brings them back.
+class DemoRows : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        demotest::resetGate();
+        big.demoPauseMs = 10;
+        drives.setLister([] { return QList<DriveInfo>{}; });
+        // A real file in the home, so that the explorer's real rows are seen.
+        home.writeFile("notes.txt", 10);
+    }
+    void TearDown() override { demotest::resetGate(); }
+
+    // What each screen still shows of the demo persona.
+    QStringList demoRows()
+    {
+        QStringList shown;
+        if (!big.bigFiles().isEmpty())
+            shown << "Big Files: " + big.bigFiles().first().path;
+        if (!duplicates.duplicateGroups().isEmpty())
+            shown << "Duplicates";
+        if (!apps.apps().isEmpty())
+            shown << "App Manager: " + apps.apps().first().name;
+        if (engine.hasResults())
+            shown << "System Hygiene and the finder's results";
+        if (finder.selectedFile() || !finder.previewUrl().isEmpty())
+            shown << "finder's detail pane: " + finder.previewUrl();
+        if (!review.queue().isEmpty())
+            shown << "swipe review: " + review.queue().first().name;
+        if (!drives.drives().isEmpty())
+            shown << "External Drives: " + drives.drives().first().name;
+        if (!breakdown.categories().isEmpty())
+            shown << "Disk Breakdown: " + breakdown.categories().first().name;
+        for (const auto& node : explorer.rootNodes())
+            if (!node->path.startsWith(home.path())) {
+                shown << "Disk Explorer: " + node->path;
+                break;
+            }
+        if (!links.linkedFiles().isEmpty())
+            shown << "Link Registry: " + links.linkedFiles().first().fileName;
+        return shown;
+    }
+    // Every screen filled from the persona.
+    bool showDemoRows()
+    {
+        big.startScan();
+        duplicates.scanForDuplicates(home.path(), 1);
+        apps.scanApps();
+        engine.scanForImportantItems({"resume", "passport"}, false, allRavaVozuvCategorySet());
+        review.scanForFiles(home.path(), true, false, {});
+        drives.refreshDrives();
+        breakdown.scanDisk("/");
+        explorer.scanDirectory(home.path());
+        const bool filled = kvtest::waitUntil([&] {
+            return demoRows().size() == 9 && !big.isScanning() && !duplicates.isScanning() && !engine.isScanning() &&
+                   !drives.isScanning() && !breakdown.isScanning() && !explorer.isScanning();
+        }, 20000);
+        if (!filled)
+            ADD_FAILURE() << "demo rows: " << demoRows().join(", ").toStdString();
+        // The finder's detail pane previews a demo document.
+        const QList<ScatteredFile> important = engine.foundFiles().value(RavaVozuvCategory::important);
+        if (important.isEmpty())
+            return false;
+        finder.selectFile(important.first().id.toString());
+        finder.setPreviewUrl(important.first().url());
+        return filled && finder.selectedFile().has_value() && demoRows().size() == 10;
+    }
+
+    kvtest::TempHome home;
+    SessionStatsService stats;
+    LinkService links{LinkService::Services{&stats}, nullptr};
+    DuplicateService duplicates;
+    PermissionService permissions;
+    BigFileScannerViewModel big{{&links, &duplicates, &permissions, &stats}, nullptr};
+    AppScannerService apps;
+    RavaVozuvService engine;
+    MountWatcher mounts;
+    ImportantItemsViewModel finder{{&engine, &mounts}, nullptr};
+    FlickdeckService review{
+        FlickdeckDecisions::Services{links, DemoDataService::shared(), Settings::shared(), engine, stats}};
+    ExternalDrivesViewModel drives{{&links, &mounts}, nullptr};
+    DiskBreakdownViewModel breakdown;
+    DiskExplorerViewModel explorer;
+};
+
+TEST_P(DemoRows, AreGoneTheMomentDemoDataStops)
+{
+    const bool flagLast = GetParam();
+    DemoDataService& demo = DemoDataService::shared();
+    demo.setDemoModeType(QStringLiteral("silicon"));
+    demo.setMarketingMode(true);
+    ASSERT_TRUE(showDemoRows());
+    // Big Files as the window keeps it while another screen is shown.
+    const QVariant keptBigFiles = big.keptState();
+
+    // The first switch leaves demo data on: the screens answer from the
+    // persona again, and those answers are on their way when it ends.
+    if (flagLast)
+        demo.setDemoModeType(QStringLiteral("off"));
+    else
+        demo.setMarketingMode(false);
+    ASSERT_TRUE(DemoDataService::isDemoMode());
+    if (flagLast)
+        demo.setMarketingMode(false);
+    else
+        demo.setDemoModeType(QStringLiteral("off"));
+    ASSERT_FALSE(DemoDataService::isDemoMode());
+    kvtest::drainEvents();
+    EXPECT_EQ(demoRows(), QStringList()) << "at once";
+    EXPECT_FALSE(kvtest::waitUntil([&] { return !demoRows().isEmpty(); }, 1500))
+        << "later: " << demoRows().join(", ").toStdString();
+    // Shown again, Big Files brings back none of the persona's rows.
+    big.restoreKeptState(keptBigFiles);
+    EXPECT_EQ(demoRows(), QStringList()) << "Big Files shown again";
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherSwitchLast, DemoRows, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "BadgeSwitchLast" : "PickerLast"; });
 
 } // namespace

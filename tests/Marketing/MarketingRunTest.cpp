@@ -10,11 +10,16 @@
 #include "Platform/UserDefaults.h"
 #include "Services/SessionStatsService.h"
 #include "Settings/SetupWizardModel.h"
+#include "support/FaultHelper.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
 
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -202,6 +207,102 @@ TEST_F(RunFixture, PicturesShowNoneOfTheUsersSessionAndItComesBackAfterwards)
     EXPECT_EQ(stats.bytesFreed(), 316'600'000 + 1'000'000 + 5'000);
     EXPECT_EQ(stats.filesDeleted() + stats.filesMoved(), 3);
     expectPutBack();
+}
+
+// A control of the window's: the user's key press on it changes settings.
+class UserControl : public QObject {
+public:
+    std::function<void()> onKey;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::event(e);
+        onKey();
+        return true;
+    }
+};
+
+// What a screen stores while the run shows it goes back; what the user
+// changes meanwhile stays, the demo switch included.
+TEST_F(RunFixture, PutsBackOnlyWhatTheRunChangedAndKeepsTheUsersChanges)
+{
+    UserDefaults& d = UserDefaults::standard();
+    d.setValue("cpuThreshold", 70);
+    d.setValue("useJSONDemoData", true);
+    UserControl control;
+    run.setCapture([&](QQuickWindow*, const QString& name, const QString&, const std::function<void()>& done) {
+        if (name == "00b_Setup_Permissions") {
+            // The wizard, opened at its step, stores the step; so does a
+            // screen its proposal.
+            d.setValue("wizardCurrentStep", 2);
+            d.setValue("tetherfoldTarget", "/media/demo/Archive");
+        } else if (name == "05_Big_Files") {
+            // Meanwhile the user moves a slider, turns a switch the run did
+            // not touch, and picks Intel in the demo picker.
+            control.onKey = [&] {
+                d.setValue("cpuThreshold", 85);
+                d.setValue("useJSONDemoData", false);
+                DemoDataService::shared().setDemoModeType("intel");
+            };
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(&control, &key);
+        } else if (name == "14_App_Manager") {
+            d.setValue("wizardCurrentStep", 4);   // stored by a screen again
+        }
+        done();
+    });
+    ASSERT_TRUE(run.start(&nav));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(d.integer("cpuThreshold"), 85);
+    EXPECT_FALSE(d.boolean("useJSONDemoData"));
+    EXPECT_EQ(d.string("demoModeTypeRaw"), "intel");
+    EXPECT_EQ(d.integer("wizardCurrentStep"), 6);
+    EXPECT_FALSE(d.contains("tetherfoldTarget"));
+    EXPECT_TRUE(d.boolean("hasCompletedSetup"));
+    EXPECT_FALSE(QFileInfo::exists(RunSettings::defaultRecordPath()));
+    DemoDataService::shared().setDemoModeType("off");
+}
+
+// Killed (SIGKILL) while the wizard is shown for its picture: the settings
+// file says setup is not done; the next start puts back what the run had
+// changed, and the record goes.
+TEST(RunKilled, TheNextStartPutsBackWhatTheRunChanged)
+{
+    kvtest::TempHome home;
+    UserDefaults& d = UserDefaults::standard();
+    d.setValue("hasCompletedSetup", true);
+    d.setValue("demoModeTypeRaw", "off");
+    d.setValue("cpuThreshold", 70);
+    d.flush();
+    const auto onDisk = [](const QString& key) {
+        QSettings file(UserDefaults::filePath(), QSettings::IniFormat);
+        return file.value(key).toString();
+    };
+
+    QProcess killed;
+    killed.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "marketing-run"});
+    ASSERT_TRUE(killed.waitForStarted());
+    QByteArray said;
+    while (!said.contains("setup") && killed.waitForReadyRead(60000))
+        said += killed.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("setup")) << killed.readAllStandardError().constData();
+    EXPECT_EQ(onDisk("hasCompletedSetup"), "false");
+    EXPECT_EQ(onDisk("demoModeTypeRaw"), "silicon");
+    killed.kill();
+    killed.waitForFinished();
+    const QString record = RunSettings::defaultRecordPath();
+    ASSERT_TRUE(QFileInfo::exists(record));
+    EXPECT_EQ(QFileInfo(record).permissions().toInt() & 0x0077, 0) << "the record is the user's alone";
+
+    QProcess next;
+    next.start(QStringLiteral(KV_FAULT_HELPER), {"-", "0", "start-recovery"});
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().constData();
+    EXPECT_TRUE(next.readAllStandardOutput().contains("cut short"));
+    EXPECT_EQ(onDisk("hasCompletedSetup"), "true");
+    EXPECT_EQ(onDisk("demoModeTypeRaw"), "off");
+    EXPECT_EQ(onDisk("cpuThreshold"), "70");
+    EXPECT_FALSE(QFileInfo::exists(record));
 }
 
 TEST_F(RunFixture, UnknownSetupActionOpensTheWelcomeStep)

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace {
 
 TEST(UserDefaults, TypedReadersFallBackOnMissingOrUndecodable)
@@ -122,31 +124,100 @@ TEST(UserDefaults, OneArgumentReadersTakeTheTableDefault)
 
 } // namespace
 
-// A settings file of gigabytes (here a sparse one just over the limit) is
-// not settings: it is not read, nothing is written over it, the values the
-// user sets live in memory, and the data home's alert says why.
+// A settings file far larger than settings ever grow (sparse files, just
+// over the limit and a few megabytes) is not settings: it is not read,
+// nothing is written over it, the values the user sets live in memory, and
+// the data home's alert says why.
 TEST(UserDefaults, ASettingsFileTooLargeIsLeftAloneAndTold)
 {
+    for (const qint64 size : {kv::UserDefaults::maxFileBytes + 1, qint64(3) << 20}) {
+        SCOPED_TRACE(size);
+        kvtest::TempHome home;
+        const QString path = kv::UserDefaults::filePath();
+        const QByteArray head = "[General]\nhasCompletedSetup=true\n";
+        home.writeFile(".config/Kestrelvault/Kestrelvault.conf", head);
+        ASSERT_TRUE(QFile::resize(path, size));
+        const QDateTime written = QFileInfo(path).lastModified();
+        const qsizetype toldBefore = kv::PrivateFolderNotice::shared().told().size();
+
+        auto& d = kv::UserDefaults::standard();
+        EXPECT_FALSE(d.boolean("hasCompletedSetup", false));
+        const QStringList told = kv::PrivateFolderNotice::shared().told().mid(toldBefore);
+        ASSERT_EQ(told.size(), 1) << kv::PrivateFolderNotice::shared().told().join('\n').toStdString();
+        EXPECT_TRUE(told.first().contains("Kestrelvault.conf is too large")) << told.first().toStdString();
+        EXPECT_TRUE(told.first().contains("move it away")) << told.first().toStdString();
+
+        d.setValue("hasCompletedSetup", true);
+        d.flush();
+        EXPECT_TRUE(d.boolean("hasCompletedSetup", false));
+        EXPECT_EQ(QFileInfo(path).size(), size);
+        EXPECT_EQ(QFileInfo(path).lastModified(), written);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(head.size()), head);
+        kv::PrivateFolderNotice::shared().dismiss();
+    }
+}
+
+// Runs `call` and gives its result; should it not come back after a long
+// while, the test fails and `unstall` lets it go, so the test ends.
+template <typename Call>
+auto withoutWaitingOnTheDrive(Call call, const std::function<void()>& unstall) -> decltype(call())
+{
+    auto result = std::async(std::launch::async, call);
+    if (result.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the reader waits for the drive";
+        unstall();
+    }
+    return result.get();
+}
+
+// The settings file on a drive whose reads never answer (here a read that
+// waits until the test ends): readers come back with the defaults, the user
+// is told, and nothing is written over the user's own file, at a flush or
+// after the drive answers at last.
+TEST(UserDefaults, AStalledSettingsFileHoldsNoReaderAndIsNeverWritten)
+{
     kvtest::TempHome home;
-    const QString path = kv::UserDefaults::filePath();
-    const QByteArray head = "[General]\nhasCompletedSetup=true\n";
-    home.writeFile(".config/Kestrelvault/Kestrelvault.conf", head);
-    ASSERT_TRUE(QFile::resize(path, kv::UserDefaults::maxFileBytes + 1));
+    const QByteArray own = "[General]\ncpuThreshold=55\nhasCompletedSetup=true\n";
+    const QString path = home.writeFile(".config/Kestrelvault/Kestrelvault.conf", own);
     const QDateTime written = QFileInfo(path).lastModified();
+    const qsizetype toldBefore = kv::PrivateFolderNotice::shared().told().size();
 
+    auto drive = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answers = drive->get_future().share();
+    bool unstalled = false;
+    const auto unstall = [&] {
+        if (!std::exchange(unstalled, true))
+            drive->set_value();
+    };
+    kv::UserDefaults::setReadHookForTests([answers] { answers.wait(); });
+    kv::UserDefaults::setReadWaitForTests(100);
     auto& d = kv::UserDefaults::standard();
-    EXPECT_FALSE(d.boolean("hasCompletedSetup", false));
-    const QStringList told = kv::PrivateFolderNotice::shared().told().filter("Kestrelvault.conf is too large");
-    ASSERT_EQ(told.size(), 1) << kv::PrivateFolderNotice::shared().told().join('\n').toStdString();
-    EXPECT_TRUE(told.first().contains("move it away")) << told.first().toStdString();
+    const bool setUp = withoutWaitingOnTheDrive([&] { return d.boolean("hasCompletedSetup", false); }, unstall);
+    kv::UserDefaults::setReadHookForTests({});
+    kv::UserDefaults::setReadWaitForTests(0);
 
-    d.setValue("hasCompletedSetup", true);
+    EXPECT_FALSE(setUp) << "the defaults, not the file";
+    EXPECT_TRUE(d.isMemoryOnly());
+    EXPECT_EQ(d.real("cpuThreshold"), 80.0);
+    const QStringList told = kv::PrivateFolderNotice::shared().told().mid(toldBefore);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("did not answer")) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains("nothing you change is saved")) << told.first().toStdString();
+
+    // Changes live in memory; a flush (as at quit) neither waits nor writes.
+    d.setValue("cpuThreshold", 90);
+    d.remove("hasCompletedSetup");
+    EXPECT_EQ(d.real("cpuThreshold"), 90.0);
+    withoutWaitingOnTheDrive([&] { d.flush(); return 0; }, unstall);
+    unstall();
+    d.setValue("simulateIntel", true);
     d.flush();
-    EXPECT_TRUE(d.boolean("hasCompletedSetup", false));
-    EXPECT_EQ(QFileInfo(path).size(), kv::UserDefaults::maxFileBytes + 1);
-    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    EXPECT_EQ(d.real("cpuThreshold"), 90.0);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.read(head.size()), head);
+    EXPECT_EQ(file.readAll(), own);
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
     kv::PrivateFolderNotice::shared().dismiss();
 }

@@ -379,8 +379,10 @@ TEST_F(BigFilesScreenTest, DemoDataListsTheProfilesLargeEntries)
     EXPECT_FALSE(vm.isTrashing());
     EXPECT_EQ(vm.bigFiles().size(), expected.size());
 
+    // The persona's rows, and their trash buttons, go with demo data.
     DemoDataService::shared().setDemoModeType("off");
-    EXPECT_EQ(vm.bigFiles().size(), expected.size());   // kept until the next scan
+    EXPECT_TRUE(vm.bigFiles().isEmpty());
+    EXPECT_FALSE(vm.hasScanned());
 }
 
 // The Duplicate Finder

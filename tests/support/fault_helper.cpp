@@ -16,6 +16,8 @@
 //   kv_fault_helper -          0 instance
 //   kv_fault_helper -          0 relaunch <log file>
 //   kv_fault_helper -          0 set-default <key> <value>   (prints "set", then waits to be killed)
+//   kv_fault_helper -          0 marketing-run   (prints "setup" once the wizard is shown, then waits to be killed)
+//   kv_fault_helper -          0 start-recovery  (the start's recovery; prints the lines it tells)
 //   kv_fault_helper <point|-> <n> move-batch <destination folder> <file>...
 //
 // Exit status: 0 done, 1 the operation failed, 3 another copy is running.
@@ -28,6 +30,7 @@
 #include "Hygiene/ChaosCorralService.h"
 #include "Linking/LinkUtils.h"
 #include "Linking/LinkService.h"
+#include "Marketing/MarketingRun.h"
 #include "Files/FaultHook.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/UserDefaults.h"
@@ -38,6 +41,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTextStream>
 #include <QUuid>
 
@@ -163,6 +167,34 @@ int main(int argc, char** argv)
         std::printf("set\n");
         std::fflush(stdout);
         QThread::sleep(60);
+        return 0;
+    }
+    if (op == QLatin1String("marketing-run")) {
+        // The scripted run, its waits shortened, until it shows the first
+        // step of the setup wizard; the settings file has it by then.
+        QObject navigator;
+        navigator.setProperty("selectedTab", 3);
+        navigator.setProperty("showSettings", true);
+        QQuickWindow window;
+        kv::MarketingRun run;
+        run.setWaitScale(0.01);
+        run.setWindowChooser([&window] { return &window; });
+        run.setCapture([](QQuickWindow*, const QString& name, const QString&, const std::function<void()>& done) {
+            if (name.startsWith(QLatin1String("00a"))) {
+                kv::UserDefaults::standard().flush();
+                std::printf("setup\n");
+                std::fflush(stdout);
+                QThread::sleep(60);
+            }
+            done();
+        });
+        run.start(&navigator);
+        app.exec();
+        return 0;
+    }
+    if (op == QLatin1String("start-recovery")) {
+        for (const QString& line : kv::MarketingRun::recoverInterrupted())
+            std::printf("%s\n", qPrintable(line));
         return 0;
     }
     if (op == QLatin1String("move-batch") && a.size() >= 6) {
