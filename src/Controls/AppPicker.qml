@@ -23,6 +23,9 @@ AbstractButton {
     property int currentIndex: -1
     // Shown before the value, in gray ("Sort:"); empty for none.
     property string title
+    // The page the picker lies on, for its gray title and chevron to read on.
+    property color surface: Theme.windowBackground
+    readonly property color grayText: Theme.grayOn(Theme.over(background.color, surface))
     // Where no title is drawn, the words beside the picker that name it
     // ("Frequency"): a screen reader hears them before the value.
     property string label
@@ -87,7 +90,7 @@ AbstractButton {
             textFormat: Text.PlainText
             text: picker.title
             font: picker.font
-            color: Theme.secondaryLabel
+            color: picker.grayText
         }
         SymbolIcon {
             id: valueSymbol
@@ -127,7 +130,7 @@ AbstractButton {
             x: parent.width - width
             anchors.verticalCenter: parent.verticalCenter
             name: "chevron.up.chevron.down"
-            color: Theme.secondaryLabel
+            color: picker.grayText
             size: 10
         }
     }

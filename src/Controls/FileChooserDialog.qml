@@ -138,7 +138,7 @@ ChooserPopup {
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: folders.folderText
-                    color: Theme.secondaryLabel
+                    color: Theme.grayOn(Theme.alertBackground)
                     elide: Text.ElideMiddle
                     font: Theme.font(Theme.calloutSize)
                 }
@@ -172,7 +172,7 @@ ChooserPopup {
                     id: row
                     required property bool isFolder
                     symbol: row.isFolder ? "folder.fill" : "doc"
-                    symbolColor: row.isFolder ? Theme.blue : Theme.secondaryLabel
+                    symbolColor: row.isFolder ? Theme.blue : Theme.grayOn(Theme.alertBackground)
                     // A folder opens, a file is taken, on a double click or Return.
                     onClicked: {
                         list.currentIndex = index
@@ -224,7 +224,7 @@ ChooserPopup {
                 textFormat: Text.PlainText
                 text: dialog.kindName !== "" && dialog.extensions.length > 0
                       ? dialog.kindName + " (" + dialog.extensions.map(e => "." + e).join(", ") + ")" : ""
-                color: Theme.secondaryLabel
+                color: Theme.grayOn(Theme.alertBackground)
                 elide: Text.ElideRight
                 font: Theme.font(Theme.captionSize)
             }

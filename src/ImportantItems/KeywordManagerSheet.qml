@@ -70,7 +70,7 @@ AppSheet {
                     Layout.preferredWidth: 360
                     placeholderText: "New Keyword..."
                     Accessible.name: "New Keyword"
-                    placeholderTextColor: Theme.secondaryLabel
+                    placeholderTextColor: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, 0.05), Theme.sheetBackground))
                     color: Theme.white
                     font: Theme.font(Theme.bodySize)
                     padding: 8
@@ -164,7 +164,7 @@ AppSheet {
                                 anchors.centerIn: parent
                                 textFormat: Text.PlainText
                                 text: keywordRow.mark
-                                color: keywordRow.mark === "Locked" ? Theme.themePurple : Theme.secondaryLabel
+                                color: keywordRow.mark === "Locked" ? Theme.themePurple : Theme.secondaryOn(Theme.over(markBox.color, Theme.over(rowBox.color, Theme.sheetBackground)))
                                 font: Theme.font(Theme.caption2Size)
                             }
                         }

@@ -200,7 +200,7 @@ Item {
                     objectName: "floatingCaptureHide"
                     text: "Hide Button"
                     symbol: "eye.slash"
-                    textColor: Theme.secondaryLabel
+                    textColor: Theme.grayOn(Theme.over(background.color, Theme.menuBackground))
                     onClicked: {
                         root.showMenu = false
                         root.hideRequested()

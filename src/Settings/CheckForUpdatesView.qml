@@ -83,7 +83,7 @@ Item {
             visible: !model.isChecking
             Layout.alignment: Qt.AlignHCenter
             style: "plain"
-            tint: Theme.secondaryLabel
+            tint: Theme.secondaryOn(Theme.windowBackground)
             text: "Visit Website"
             font: Theme.font(Theme.captionSize)
             onClicked: Workspace.openUrl(links.linkWithSource("/", "update_check_modal"))

@@ -461,7 +461,7 @@ TEST_F(ControlsTest, ButtonsReadInEveryStyleAndReturnPressesTheFocusedOne)
             x: 20; y: 20; spacing: 12
             AppButton { objectName: "wide"; width: 300; large: true; style: "prominent"; text: "Check Again"; symbol: "arrow.clockwise"; busy: true }
             AppButton { objectName: "off"; width: 300; large: true; style: "prominent"; tint: Theme.gray; text: "Insufficient Space"; enabled: false }
-            AppButton { objectName: "link"; style: "plain"; tint: Theme.secondaryLabel; text: "Back" }
+            AppButton { objectName: "link"; style: "plain"; tint: Theme.grayOn(Theme.windowBackground); text: "Back" }
             AppButton { objectName: "small"; small: true; text: "Done" }
             AppButton { objectName: "red"; destructive: true; text: "Clear All" }
         })qml"));
