@@ -109,6 +109,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    objectName: "pathText"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: card.drive.pathText
@@ -129,6 +130,7 @@ Rectangle {
                     font: Theme.font(Theme.title3Size, Font.Bold)
                 }
                 Text {
+                    objectName: "totalText"
                     Layout.alignment: Qt.AlignRight
                     textFormat: Text.PlainText
                     text: card.drive.totalText

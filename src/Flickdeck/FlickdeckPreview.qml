@@ -205,7 +205,9 @@ Item {
                 implicitHeight: hint.implicitHeight + 8
                 radius: 8
                 color: Theme.ultraThinMaterial
-                Text { id: hint; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.withAlpha(Theme.secondaryText, 0.8); font: Theme.font(Theme.captionSize) }
+                // The material over the card, as the hint really lies on it.
+                readonly property color surface: Theme.over(color, Theme.controlBackground)
+                Text { id: hint; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.readableOn(Theme.over(Theme.withAlpha(Theme.secondaryText, 0.8), hint.parent.surface), hint.parent.surface); font: Theme.font(Theme.captionSize) }
             }
         }
     }

@@ -70,6 +70,7 @@ Rectangle {
                 anchors { fill: parent; margins: 30 }
                 spacing: 20
                 Text {
+                    objectName: "vaultStatement"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "This application area is restricted. It performs deep system scans that include sensitive identity documents, tax records, crypto assets, etc."
@@ -111,7 +112,7 @@ Rectangle {
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
                 FocusRing { radius: 10 }
-                contentItem: Text { textFormat: Text.PlainText; text: logOutButton.text; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, 0.1), overlay.veil)); horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                contentItem: Text { objectName: "vaultLogOutTitle"; textFormat: Text.PlainText; text: logOutButton.text; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, 0.1), overlay.veil)); horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.1); }
                 onClicked: overlay.vm.logOut()
             }
