@@ -25,7 +25,9 @@ AbstractButton {
     property string title
     // The page the picker lies on, for its gray title and chevron to read on.
     property color surface: Theme.windowBackground
-    readonly property color grayText: Theme.grayOn(Theme.over(background.color, surface))
+    readonly property color fill: down || menu.visible ? Theme.withAlpha(Theme.white, 0.18)
+                                : hovered ? Theme.withAlpha(Theme.white, 0.14) : Theme.withAlpha(Theme.white, 0.1)
+    readonly property color grayText: Theme.grayOn(Theme.over(fill, surface))
     // Where no title is drawn, the words beside the picker that name it
     // ("Frequency"): a screen reader hears them before the value.
     property string label
@@ -137,8 +139,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: picker.down || menu.visible ? Theme.withAlpha(Theme.white, 0.18)
-             : picker.hovered ? Theme.withAlpha(Theme.white, 0.14) : Theme.withAlpha(Theme.white, 0.1)
+        color: picker.fill
         border.color: Theme.over(Theme.withAlpha(Theme.white, 0.08), color)
     }
     // Outside the background, so that a picker dressed in a background of

@@ -37,7 +37,7 @@ AbstractButton {
             implicitWidth: 14
             implicitHeight: 14
             symbol: "xmark.circle.fill"
-            tint: Theme.grayOn(Theme.over(chip.background.color, chip.surface))
+            tint: Theme.grayOn(Theme.over(chip.current ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.gray, 0.2), chip.surface))
             size: 11
             onClicked: chip.removeRequested()
         }

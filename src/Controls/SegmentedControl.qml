@@ -100,7 +100,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             text: String(segment.modelData)
                             font: control.font
-                            color: segment.selected ? Theme.white : Theme.grayOn(Theme.over(segment.background.color, Theme.over(control.color, control.surface)))
+                            color: segment.selected ? Theme.white : Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, segment.hovered ? 0.08 : 0), Theme.over(control.color, control.surface)))
                         }
                     }
                 }

@@ -92,8 +92,8 @@ Item {
                         background: Rectangle { radius: height / 2; color: Theme.withAlpha(Theme.gray, 0.2) }
                         contentItem: Row {
                             spacing: 4
-                            SymbolIcon { name: "eye.slash"; color: Theme.grayOn(Theme.over(parent.parent.background.color, Theme.black)); size: 12; anchors.verticalCenter: parent.verticalCenter }
-                            Text { textFormat: Text.PlainText; text: DuplicateService.ignoredCount + " ignored"; color: Theme.grayOn(Theme.over(parent.parent.background.color, Theme.black)); font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
+                            SymbolIcon { name: "eye.slash"; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.gray, 0.2), Theme.black)); size: 12; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: DuplicateService.ignoredCount + " ignored"; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.gray, 0.2), Theme.black)); font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: ignoredSheet.open()
                     }
