@@ -256,6 +256,7 @@ kvtest::TextColours drawnColours(const QImage& image, QQuickWindow& window, QQui
 // so they are drawn in that gray, not a lighter one.
 TEST_F(PerformanceScreen, GrayLabelsOfTheSheetAndTheAlertsAreDrawnAsGiven)
 {
+    window.setColor(Qt::black);   // the main window's, behind the screen
     ASSERT_TRUE(loadShortWithAlertReadyFigures());
     Settings::shared().setCpuThreshold(50);
     auto* suggestion = qobject_cast<QQuickItem*>(find("alertSuggestion"));
