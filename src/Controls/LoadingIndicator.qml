@@ -9,7 +9,7 @@ Item {
     id: spinner
     property real size: 20
     // What the spinner turns on: its gray is lifted only where it would not show.
-    property color surface: Theme.black
+    property color surface: Theme.windowBackground
     property color color: Theme.grayOn(surface)
     // Turning while shown, unless a caller says otherwise.
     property bool running: true

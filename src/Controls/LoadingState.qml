@@ -13,7 +13,7 @@ Item {
     property font font: Theme.font(Theme.bodySize)
     // What the state lies on; its gray texts are lifted only where they
     // would not read there.
-    property color surface: Theme.black
+    property color surface: Theme.windowBackground
     property color textColor: Theme.grayOn(surface)
 
     Accessible.role: Accessible.StaticText
