@@ -104,8 +104,9 @@ QtObject {
 
     // `c` as text on `background` (opaque), lightened towards white only as
     // far as it needs to read there (4.5:1); a colour that already reads is
-    // returned as it is. The lift is the least one that still reads once the
-    // colour is drawn in 8-bit channels.
+    // returned as it is. The lift is the least that still reads once drawn:
+    // in 8-bit channels, and with the one level that blending the glyph's
+    // edge may take off it.
     function readableOn(c, background) {
         const t = Qt.rgba(c.r, c.g, c.b, 1)
         if (contrast(t, background) >= 4.5)
@@ -114,10 +115,12 @@ QtObject {
             const up = v => Math.min(255, Math.ceil((v + k * (1 - v)) * 255 - 1e-9)) / 255
             return Qt.rgba(up(t.r), up(t.g), up(t.b), 1)
         }
+        const reads = l => contrast(Qt.rgba(Math.max(0, l.r - 1 / 255), Math.max(0, l.g - 1 / 255),
+                                            Math.max(0, l.b - 1 / 255), 1), background) >= 4.5
         let lo = 0, hi = 1
         for (let i = 0; i < 20; ++i) {
             const mid = (lo + hi) / 2
-            if (contrast(lifted(mid), background) >= 4.5)
+            if (reads(lifted(mid)))
                 hi = mid
             else
                 lo = mid
