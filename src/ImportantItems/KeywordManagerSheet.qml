@@ -54,6 +54,7 @@ AppSheet {
             spacing: 12
             SegmentedControl {
                 objectName: "keywordTypePicker"
+                surface: Theme.sheetBackground
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 260
                 model: ["General", "Crypto"]
