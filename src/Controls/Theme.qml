@@ -105,18 +105,21 @@ QtObject {
     // `c` as text on `background` (opaque), lightened towards white only as
     // far as it needs to read there (4.5:1); a colour that already reads is
     // returned as it is. The lift is the least that still reads once drawn:
-    // in 8-bit channels, and with the one level that blending the glyph's
-    // edge may take off it.
-    function readableOn(c, background) {
+    // in 8-bit channels, with the two levels that blending a small glyph's
+    // strokes may take off it, and through `opacity` (1 unless given) when
+    // the text is drawn faded over `background`.
+    function readableOn(c, background, opacity) {
+        const o = opacity === undefined ? 1 : opacity
         const t = Qt.rgba(c.r, c.g, c.b, 1)
-        if (contrast(t, background) >= 4.5)
+        const drawn = l => over(Qt.rgba(l.r, l.g, l.b, o), background)
+        if (contrast(drawn(t), background) >= 4.5)
             return t
         const lifted = k => {
             const up = v => Math.min(255, Math.ceil((v + k * (1 - v)) * 255 - 1e-9)) / 255
             return Qt.rgba(up(t.r), up(t.g), up(t.b), 1)
         }
-        const reads = l => contrast(Qt.rgba(Math.max(0, l.r - 1 / 255), Math.max(0, l.g - 1 / 255),
-                                            Math.max(0, l.b - 1 / 255), 1), background) >= 4.5
+        const reads = l => contrast(drawn(Qt.rgba(Math.max(0, l.r - 2 / 255), Math.max(0, l.g - 2 / 255),
+                                                  Math.max(0, l.b - 2 / 255), 1)), background) >= 4.5
         let lo = 0, hi = 1
         for (let i = 0; i < 20; ++i) {
             const mid = (lo + hi) / 2
@@ -128,7 +131,7 @@ QtObject {
         return lifted(hi)
     }
     // The platform's gray as text on `background`, lifted only where it must be.
-    function grayOn(background) { return readableOn(gray, background) }
+    function grayOn(background, opacity) { return readableOn(gray, background, opacity) }
     // The secondary colour (white at 0.55) as text on `background`.
     function secondaryOn(background) { return readableOn(over(secondaryText, background), background) }
     // The label of a capsule drawn in its own colour: `c` on `c` at `alpha`

@@ -325,11 +325,12 @@ TEST_F(ControlsTest, AGrayIsLiftedOnlyAsFarAsItMustBeToRead)
         if (kvtest::contrastRatio(gray, bg) >= 4.5) {
             EXPECT_EQ(got.name(), gray.name()) << "a gray that reads was changed";
         } else {
-            // It reads even one level darker, as a glyph's blending may draw
-            // it; two levels darker it would not: the lift is the least.
+            // It reads even two levels darker, as a small glyph's blending
+            // may draw it; three levels darker it would not: the lift is
+            // the least.
             const auto darker = [&](int n) { return QColor(got.red() - n, got.green() - n, got.blue() - n); };
-            EXPECT_GE(kvtest::contrastRatio(darker(1), bg), 4.5) << got.name().toStdString();
-            EXPECT_LT(kvtest::contrastRatio(darker(2), bg), 4.5) << got.name().toStdString() << " is lifted further than it must be";
+            EXPECT_GE(kvtest::contrastRatio(darker(2), bg), 4.5) << got.name().toStdString();
+            EXPECT_LT(kvtest::contrastRatio(darker(3), bg), 4.5) << got.name().toStdString() << " is lifted further than it must be";
             // The same gray, lighter: its blue tinge kept.
             EXPECT_GT(got.red(), gray.red());
             EXPECT_GE(got.blue(), got.blue() > 250 ? 0 : got.red() + 1) << got.name().toStdString();

@@ -131,7 +131,7 @@ TEST_F(DrivesScreens, TheCardsGrayTextsAreLiftedOnlyAsFarAsTheyMustBe)
         // step or two, and no further.
         EXPECT_LT(kvtest::contrastRatio(gray, drawn.background), 4.5);
         EXPECT_GE(kvtest::contrastRatio(given, drawn.background), 4.5) << given.name().toStdString();
-        EXPECT_LE(given.red(), gray.red() + 3) << given.name().toStdString();
+        EXPECT_LE(given.red(), gray.red() + 5) << given.name().toStdString();
         // Never drawn lighter than that colour.
         EXPECT_LE(drawn.ink.red(), given.red() + 1) << drawn.ink.name().toStdString();
         EXPECT_GE(drawn.ink.red(), gray.red() - 24) << drawn.ink.name().toStdString();
