@@ -39,7 +39,7 @@ AbstractButton {
     readonly property color fill: !prominent ? Theme.buttonFill
                                 : fillOpacity < 1 ? Theme.withAlpha(tint, fillOpacity) : Theme.fillForWhiteText(tint)
     // Disabled: the fill fades and the title turns gray, still readable.
-    readonly property color titleColor: !drawnEnabled ? (plain ? Theme.disabledText : Theme.secondaryLabel)
+    readonly property color titleColor: !drawnEnabled ? (plain ? Theme.disabledText : Theme.grayOn(Theme.buttonFill))
                                       : plain ? tint
                                       // Red as far as it reads on the lightest (hovered) fill.
                                       : destructive && !prominent ? Theme.readableOn(Theme.red, Qt.lighter(fill, 1.12))

@@ -95,7 +95,7 @@ MenuItem {
             textFormat: Text.PlainText
             text: entry.shortcutText
             font: entry.font
-            color: !entry.enabled ? Theme.disabledText : entry.lit ? Theme.white : Theme.secondaryLabel
+            color: !entry.enabled ? Theme.disabledText : entry.lit ? Theme.white : Theme.grayOn(Theme.menuBackground)
         }
     }
 

@@ -23,6 +23,11 @@ AbstractButton {
     property int currentIndex: -1
     // Shown before the value, in gray ("Sort:"); empty for none.
     property string title
+    // The page the picker lies on, for its gray title and chevron to read on.
+    property color surface: Theme.windowBackground
+    readonly property color fill: down || menu.visible ? Theme.withAlpha(Theme.white, 0.18)
+                                : hovered ? Theme.withAlpha(Theme.white, 0.14) : Theme.withAlpha(Theme.white, 0.1)
+    readonly property color grayText: Theme.grayOn(Theme.over(fill, surface))
     // Where no title is drawn, the words beside the picker that name it
     // ("Frequency"): a screen reader hears them before the value.
     property string label
@@ -87,7 +92,7 @@ AbstractButton {
             textFormat: Text.PlainText
             text: picker.title
             font: picker.font
-            color: Theme.secondaryLabel
+            color: picker.grayText
         }
         SymbolIcon {
             id: valueSymbol
@@ -127,15 +132,14 @@ AbstractButton {
             x: parent.width - width
             anchors.verticalCenter: parent.verticalCenter
             name: "chevron.up.chevron.down"
-            color: Theme.secondaryLabel
+            color: picker.grayText
             size: 10
         }
     }
 
     background: Rectangle {
         radius: 6
-        color: picker.down || menu.visible ? Theme.withAlpha(Theme.white, 0.18)
-             : picker.hovered ? Theme.withAlpha(Theme.white, 0.14) : Theme.withAlpha(Theme.white, 0.1)
+        color: picker.fill
         border.color: Theme.over(Theme.withAlpha(Theme.white, 0.08), color)
     }
     // Outside the background, so that a picker dressed in a background of

@@ -8,7 +8,7 @@ Text {
     width: parent.width - 40
     visible: text !== ""
     textFormat: Text.PlainText
-    color: Theme.secondaryLabel
+    color: Theme.grayOn(Theme.alertBackground)
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.Wrap
     font: Theme.font(Theme.calloutSize)

@@ -24,6 +24,14 @@ ChooserPopup {
     // are called ("Zip archives").
     property var extensions: extension !== "" ? [extension] : []
     property string kindName
+    // Name filters to choose among, when opening: { name, extensions }, the
+    // first one chosen at first; "*" among the extensions lists every file.
+    // Without them `extensions` and `kindName` say what is listed.
+    property var filters: []
+    property int filterIndex: 0
+    readonly property var listedExtensions: filters.length > 0
+                                            ? filters[Math.max(0, Math.min(filterIndex, filters.length - 1))].extensions
+                                            : extensions
     readonly property alias folder: folders.folder
     readonly property alias nameField: nameField
     // Set while the user is asked whether to replace this path.
@@ -90,7 +98,7 @@ ChooserPopup {
             choose(path)
     }
 
-    FolderPickerModel { id: folders; fileExtensions: dialog.extensions }
+    FolderPickerModel { id: folders; fileExtensions: dialog.listedExtensions }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -138,7 +146,7 @@ ChooserPopup {
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: folders.folderText
-                    color: Theme.secondaryLabel
+                    color: Theme.grayOn(Theme.alertBackground)
                     elide: Text.ElideMiddle
                     font: Theme.font(Theme.calloutSize)
                 }
@@ -172,7 +180,7 @@ ChooserPopup {
                     id: row
                     required property bool isFolder
                     symbol: row.isFolder ? "folder.fill" : "doc"
-                    symbolColor: row.isFolder ? Theme.blue : Theme.secondaryLabel
+                    symbolColor: row.isFolder ? Theme.blue : Theme.grayOn(Theme.alertBackground)
                     // A folder opens, a file is taken, on a double click or Return.
                     onClicked: {
                         list.currentIndex = index
@@ -220,14 +228,27 @@ ChooserPopup {
             // Which files the list shows.
             Text {
                 objectName: "fileChooserKinds"
+                visible: dialog.filters.length === 0
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: dialog.kindName !== "" && dialog.extensions.length > 0
                       ? dialog.kindName + " (" + dialog.extensions.map(e => "." + e).join(", ") + ")" : ""
-                color: Theme.secondaryLabel
+                color: Theme.grayOn(Theme.alertBackground)
                 elide: Text.ElideRight
                 font: Theme.font(Theme.captionSize)
             }
+            AppPicker {
+                objectName: "fileChooserFilter"
+                visible: dialog.filters.length > 0
+                label: "Show"
+                surface: Theme.alertBackground
+                Layout.fillWidth: true
+                Layout.maximumWidth: 240
+                model: dialog.filters.map(f => f.name + " (" + f.extensions.map(e => e === "*" ? "*" : "*." + e).join(" ") + ")")
+                currentIndex: dialog.filterIndex
+                onActivated: (index) => dialog.filterIndex = index
+            }
+            Item { visible: dialog.filters.length > 0; Layout.fillWidth: true }
             AppButton {
                 objectName: "saveFileCancel"
                 text: "Cancel"

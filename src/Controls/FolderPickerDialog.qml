@@ -82,7 +82,7 @@ ChooserPopup {
                 visible: text !== ""
                 textFormat: Text.PlainText
                 text: picker.message
-                color: Theme.secondaryLabel
+                color: Theme.grayOn(Theme.alertBackground)
                 font: Theme.font(Theme.calloutSize)
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

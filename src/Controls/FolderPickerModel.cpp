@@ -73,7 +73,10 @@ QList<FolderPickerModel::Entry> FolderPickerModel::entries(const QString& folder
                                                                                  : QFileInfo(folder).fileName());
         return {};
     }
-    auto wanted = [&extensions](const QString& name) {
+    const bool everyFile = extensions.contains(QStringLiteral("*"));
+    auto wanted = [&extensions, everyFile](const QString& name) {
+        if (everyFile)
+            return true;
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot <= 0)
             return false;

@@ -74,8 +74,8 @@ public:
     // (case-insensitive, numbers by value). Empty with `error` set when the
     // folder cannot be listed.
     static QStringList subfolders(const QString& folder, QString* error = nullptr);
-    // The subfolders, then the files ending in one of `extensions`, each
-    // group in reading order. A link counts as what it leads to.
+    // The subfolders, then the files ending in one of `extensions` (every
+    // file when they hold "*"), each group in reading order. A link counts as what it leads to.
     static QList<Entry> entries(const QString& folder, const QStringList& extensions, QString* error = nullptr);
 
     // What a typed name means in `folder`: a name there, or a whole path

@@ -8,7 +8,9 @@ import Kestrelvault
 Item {
     id: spinner
     property real size: 20
-    property color color: Theme.secondaryLabel
+    // What the spinner turns on: its gray is lifted only where it would not show.
+    property color surface: Theme.windowBackground
+    property color color: Theme.grayOn(surface)
     // Turning while shown, unless a caller says otherwise.
     property bool running: true
 

@@ -11,7 +11,10 @@ Item {
     property real size: 32
     property int spacing: 16
     property font font: Theme.font(Theme.bodySize)
-    property color textColor: Theme.secondaryLabel
+    // What the state lies on; its gray texts are lifted only where they
+    // would not read there.
+    property color surface: Theme.windowBackground
+    property color textColor: Theme.grayOn(surface)
 
     Accessible.role: Accessible.StaticText
     Accessible.name: text
@@ -28,6 +31,7 @@ Item {
             objectName: "loadingIndicator"
             Layout.alignment: Qt.AlignHCenter
             size: state.size
+            surface: state.surface
             running: state.visible
         }
         Text {
@@ -46,7 +50,7 @@ Item {
             textFormat: Text.PlainText
             text: state.detail
             font: Theme.font(Theme.captionSize)
-            color: Theme.withAlpha(Theme.gray, 0.9)
+            color: Theme.readableOn(Theme.over(Theme.withAlpha(Theme.gray, 0.7), state.surface), state.surface)
         }
     }
 }

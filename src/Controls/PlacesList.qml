@@ -55,7 +55,7 @@ ListView {
         contentItem: Row {
             leftPadding: 14
             spacing: 8
-            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: place.modelData.symbol; color: Theme.secondaryLabel; size: 14 }
+            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: place.modelData.symbol; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, place.here ? 0.14 : place.hovered ? 0.07 : 0), Theme.alertBackground)); size: 14 }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 130

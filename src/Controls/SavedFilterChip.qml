@@ -9,6 +9,8 @@ AbstractButton {
     id: chip
     // The chip's filter is the one in the field.
     property bool current: false
+    // The page the chip lies on.
+    property color surface: Theme.windowBackground
     signal removeRequested()
 
     focusPolicy: Qt.TabFocus
@@ -35,7 +37,7 @@ AbstractButton {
             implicitWidth: 14
             implicitHeight: 14
             symbol: "xmark.circle.fill"
-            tint: Theme.secondaryLabel
+            tint: Theme.grayOn(Theme.over(chip.current ? Theme.withAlpha(Theme.blue, 0.3) : Theme.withAlpha(Theme.gray, 0.2), chip.surface))
             size: 11
             onClicked: chip.removeRequested()
         }

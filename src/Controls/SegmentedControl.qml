@@ -19,6 +19,9 @@ Rectangle {
     property int currentIndex: -1
     property font font: Theme.font(Theme.calloutSize)
     property bool tabs: false
+    // The page the control lies on: an unselected title is gray, lifted only
+    // as far as it must be to read on the track over it.
+    property color surface: Theme.windowBackground
     signal activated(int index)
 
     readonly property int count: model ? model.length : 0
@@ -97,7 +100,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             text: String(segment.modelData)
                             font: control.font
-                            color: segment.selected ? Theme.white : Theme.secondaryLabel
+                            color: segment.selected ? Theme.white : Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, segment.hovered ? 0.08 : 0), Theme.over(control.color, control.surface)))
                         }
                     }
                 }

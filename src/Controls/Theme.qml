@@ -48,8 +48,6 @@ QtObject {
     // Links and plain blue buttons on the cards and panels.
     readonly property color linkText: "#419CFF"
     readonly property color disabledText: "#98989D"
-    // Labels beside white text: shortcuts, unselected segments, picker titles.
-    readonly property color secondaryLabel: "#AEAEB2"
     readonly property color buttonFill: "#3A3A3C"
     readonly property color alertBackground: "#2C2C2E"
     // Behind a sheet's gray labels (the platform's gray reads on it at 4.5:1).
@@ -71,7 +69,9 @@ QtObject {
     // The heads-up display window's material: dark and nearly opaque.
     readonly property color hudMaterial: Qt.rgba(0.11, 0.11, 0.12, 0.9)
 
-    function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    // `c` drawn at opacity `a`: a colour that is already translucent keeps
+    // its own alpha under the new one, as a view's opacity does.
+    function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, c.a * a) }
 
     // `top` laid over `bottom` (source over), as one colour. A Rectangle
     // draws its border beside its fill, not on it: a translucent border
@@ -102,14 +102,38 @@ QtObject {
         return fill
     }
 
-    // `c` as text on `background`, lightened just as far as it needs to
-    // read (4.5:1); a colour that already reads is returned as it is.
-    function readableOn(c, background) {
-        let t = Qt.rgba(c.r, c.g, c.b, 1)
-        for (let i = 0; i < 12 && contrast(t, background) < 4.5; ++i)
-            t = Qt.tint(t, Qt.rgba(1, 1, 1, 0.12))
-        return t
+    // `c` as text on `background` (opaque), lightened towards white only as
+    // far as it needs to read there (4.5:1); a colour that already reads is
+    // returned as it is. The lift is the least that still reads once drawn:
+    // in 8-bit channels, with the two levels that blending a small glyph's
+    // strokes may take off it, and through `opacity` (1 unless given) when
+    // the text is drawn faded over `background`.
+    function readableOn(c, background, opacity) {
+        const o = opacity === undefined ? 1 : opacity
+        const t = Qt.rgba(c.r, c.g, c.b, 1)
+        const drawn = l => over(Qt.rgba(l.r, l.g, l.b, o), background)
+        if (contrast(drawn(t), background) >= 4.5)
+            return t
+        const lifted = k => {
+            const up = v => Math.min(255, Math.ceil((v + k * (1 - v)) * 255 - 1e-9)) / 255
+            return Qt.rgba(up(t.r), up(t.g), up(t.b), 1)
+        }
+        const reads = l => contrast(drawn(Qt.rgba(Math.max(0, l.r - 2 / 255), Math.max(0, l.g - 2 / 255),
+                                                  Math.max(0, l.b - 2 / 255), 1)), background) >= 4.5
+        let lo = 0, hi = 1
+        for (let i = 0; i < 20; ++i) {
+            const mid = (lo + hi) / 2
+            if (reads(lifted(mid)))
+                hi = mid
+            else
+                lo = mid
+        }
+        return lifted(hi)
     }
+    // The platform's gray as text on `background`, lifted only where it must be.
+    function grayOn(background, opacity) { return readableOn(gray, background, opacity) }
+    // The secondary colour (white at 0.55) as text on `background`.
+    function secondaryOn(background) { return readableOn(over(secondaryText, background), background) }
     // The label of a capsule drawn in its own colour: `c` on `c` at `alpha`
     // over `under`, lightened only as far as it needs to read.
     function capsuleLabel(c, under, alpha) {

@@ -191,7 +191,7 @@ Item {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "This drive lists items that this computer has never linked. Linking them creates these links in your home folder:"
-                color: Theme.secondaryLabel
+                color: Theme.secondaryOn(Theme.windowBackground)
                 font: Theme.font(Theme.bodySize)
                 wrapMode: Text.Wrap
             }

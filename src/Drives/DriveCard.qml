@@ -20,6 +20,7 @@ Rectangle {
     readonly property color surface: Qt.rgba(0.16, 0.16, 0.16, 1)
     readonly property color blueText: Theme.readableOn(Theme.blue, surface)
     readonly property color purpleText: Theme.readableOn(Theme.purple, surface)
+    readonly property color grayText: Theme.grayOn(surface)
 
     implicitHeight: content.implicitHeight + 32
     radius: 16
@@ -108,10 +109,11 @@ Rectangle {
                     }
                 }
                 Text {
+                    objectName: "pathText"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: card.drive.pathText
-                    color: Theme.secondaryLabel
+                    color: card.grayText
                     font: Theme.metadata
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
@@ -128,10 +130,11 @@ Rectangle {
                     font: Theme.font(Theme.title3Size, Font.Bold)
                 }
                 Text {
+                    objectName: "totalText"
                     Layout.alignment: Qt.AlignRight
                     textFormat: Text.PlainText
                     text: card.drive.totalText
-                    color: Theme.secondaryLabel
+                    color: card.grayText
                     font: Theme.metadata
                 }
             }
@@ -203,7 +206,7 @@ Rectangle {
                 // The card's gap of 12 below the divider, then the list's own 8.
                 Layout.topMargin: 14
                 text: "Tetherfold™ Files on This Drive"
-                color: Theme.secondaryLabel
+                color: card.grayText
                 font: Theme.metadata
             }
             // In a Column, not in the section's layout: a new listing
@@ -239,13 +242,13 @@ Rectangle {
                 visible: card.drive.moreText !== ""
                 textFormat: Text.PlainText
                 text: card.drive.moreText
-                color: Theme.secondaryLabel
+                color: card.grayText
                 font: Theme.metadata
             }
             RowLayout {
                 Layout.topMargin: 4
                 Layout.fillWidth: true
-                Text { textFormat: Text.PlainText; text: "Total from Tetherfold™ files:"; color: Theme.secondaryLabel; font: Theme.metadata }
+                Text { textFormat: Text.PlainText; text: "Total from Tetherfold™ files:"; color: card.grayText; font: Theme.metadata }
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "linkedTotalText"

@@ -59,7 +59,7 @@ Rectangle {
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: row.driveURL
-                color: row.isSelected ? Theme.withAlpha(Theme.white, 0.85) : Theme.secondaryLabel
+                color: row.isSelected ? Theme.withAlpha(Theme.white, 0.85) : Theme.secondaryOn(Theme.over(Theme.withAlpha(Theme.white, 0.05), Theme.windowBackground))
                 font: Theme.font(Theme.captionSize)
                 elide: Text.ElideMiddle
             }

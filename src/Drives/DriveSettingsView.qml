@@ -226,7 +226,7 @@ FocusScrollView {
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
                         text: RevertService.statusMessage
-                        color: Theme.secondaryLabel
+                        color: Theme.secondaryOn(Theme.windowBackground)
                         font: Theme.font(Theme.captionSize)
                         elide: Text.ElideRight
                     }

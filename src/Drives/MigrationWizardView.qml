@@ -155,7 +155,7 @@ Item {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "Data is verified with checksums before any links are updated. The old drive will be preserved."
-                            color: Theme.secondaryLabel
+                            color: Theme.secondaryOn(Theme.over(Theme.withAlpha(Theme.green, 0.1), Theme.alertBackground))
                             font: Theme.font(Theme.captionSize)
                             wrapMode: Text.WordWrap
                         }

@@ -204,8 +204,11 @@ Item {
                 implicitWidth: hint.implicitWidth + 24
                 implicitHeight: hint.implicitHeight + 8
                 radius: 8
+                id: hintPlate
                 color: Theme.ultraThinMaterial
-                Text { id: hint; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.withAlpha(Theme.secondaryText, 0.8); font: Theme.font(Theme.captionSize) }
+                // The material over the card, as the hint really lies on it.
+                readonly property color surface: Theme.over(color, Theme.controlBackground)
+                Text { id: hint; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.readableOn(Theme.over(Theme.withAlpha(Theme.secondaryText, 0.8), hintPlate.surface), hintPlate.surface); font: Theme.font(Theme.captionSize) }
             }
         }
     }

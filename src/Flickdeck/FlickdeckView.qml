@@ -293,7 +293,7 @@ Rectangle {
         implicitWidth: size + 16
         implicitHeight: size + 16
         background: Rectangle { radius: width / 2; color: Theme.withAlpha(Theme.black, 0.4) }
-        tint: Theme.secondaryLabel
+        tint: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.black, 0.4), Theme.windowBackground))
         tip: "Capture"
         onClicked: captureMenu.open()
     }

@@ -133,8 +133,8 @@ Column {
         objectName: "handPackImportDialog"
         title: "Import Hand Pack"
         saving: false
-        extensions: ["zip"]
-        kindName: "Zip archives"
+        // Zip archives first; any file may be picked.
+        filters: [{ name: "Zip archives", extensions: ["zip"] }, { name: "All files", extensions: ["*"] }]
         onFileChosen: (path) => picker.importPack(path)
     }
 

@@ -12,7 +12,7 @@ AbstractButton {
 
     readonly property color fill: !selected ? Theme.withAlpha(Theme.white, 0.1)
                                 : Theme.fillForWhiteText(isMainDrive ? Theme.blue : Theme.orange)
-    readonly property color ink: selected ? Theme.white : Theme.secondaryLabel
+    readonly property color ink: selected ? Theme.white : Theme.secondaryOn(Theme.over(fill, Theme.black))
 
     leftPadding: 10; rightPadding: 10; topPadding: 4; bottomPadding: 4
     focusPolicy: Qt.TabFocus

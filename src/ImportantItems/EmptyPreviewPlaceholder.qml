@@ -8,6 +8,7 @@ ColumnLayout {
     spacing: 16
     Item { Layout.fillHeight: true }
     SymbolIcon {
+        objectName: "emptyPreviewSymbol"
         Layout.alignment: Qt.AlignHCenter
         name: "doc.text.magnifyingglass"
         size: 64

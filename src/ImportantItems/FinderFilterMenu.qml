@@ -16,7 +16,7 @@ AppPicker {
     property real cornerRadius: 6
 
     readonly property bool narrowed: currentIndex > 0
-    readonly property color labelColor: narrowed ? tint : Theme.secondaryLabel
+    readonly property color labelColor: narrowed ? tint : Theme.secondaryOn(Theme.over(Theme.withAlpha(Theme.white, hovered ? 0.1 : 0.05), Theme.black))
 
     implicitWidth: label.implicitWidth + 2 * horizontalInset
     implicitHeight: label.implicitHeight + 2 * verticalInset

@@ -444,7 +444,7 @@ Item {
                                     contentItem: Text {
                                         textFormat: Text.PlainText
                                         text: devChip.modelData.extension
-                                        color: devChip.modelData.active ? Theme.cyan : Theme.secondaryLabel
+                                        color: devChip.modelData.active ? Theme.cyan : Theme.secondaryOn(Theme.over(Theme.withAlpha(Theme.white, 0.05), Theme.black))
                                         font: Theme.font(Theme.caption2Size)
                                     }
                                     background: Rectangle {

@@ -231,7 +231,8 @@ Rectangle {
                                     textFormat: Text.PlainText
                                     text: vm.userQuery !== "" ? "Try a different keyword or check spelling."
                                                               : "Try adjusting your filters or checking other drives."
-                                    color: Theme.withAlpha(Theme.secondaryLabel, 0.8)
+                                    // Secondary at 0.8 on the panel's dimmed black, lifted where it must be.
+                                    color: Theme.readableOn(Theme.over(Theme.withAlpha(Theme.secondaryText, 0.8), Theme.black), Theme.black)
                                     font: Theme.font(Theme.subheadlineSize)
                                 }
                                 AppButton {

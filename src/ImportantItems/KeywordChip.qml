@@ -31,7 +31,7 @@ AbstractButton {
         textFormat: Text.PlainText
         text: chip.keyword
         horizontalAlignment: Text.AlignHCenter
-        color: chip.selected ? Theme.white : Theme.secondaryLabel
+        color: chip.selected ? Theme.white : Theme.secondaryOn(Theme.over(Theme.withAlpha(Theme.white, chip.hovered ? chip.idleOpacity + 0.06 : chip.idleOpacity), Theme.black))
         font: Theme.font(Theme.caption2Size)
         elide: Text.ElideRight
         maximumLineCount: 1

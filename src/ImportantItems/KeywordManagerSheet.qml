@@ -55,6 +55,7 @@ AppSheet {
             spacing: 12
             SegmentedControl {
                 objectName: "keywordTypePicker"
+                surface: Theme.sheetBackground
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 260
                 model: ["General", "Crypto"]
@@ -71,7 +72,7 @@ AppSheet {
                     Layout.preferredWidth: 360
                     placeholderText: "New Keyword..."
                     Accessible.name: "New Keyword"
-                    placeholderTextColor: Theme.secondaryLabel
+                    placeholderTextColor: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, 0.05), Theme.sheetBackground))
                     color: Theme.white
                     font: Theme.font(Theme.bodySize)
                     padding: 8
@@ -166,7 +167,7 @@ AppSheet {
                                 anchors.centerIn: parent
                                 textFormat: Text.PlainText
                                 text: keywordRow.mark
-                                color: keywordRow.mark === "Locked" ? Theme.themePurple : Theme.secondaryLabel
+                                color: keywordRow.mark === "Locked" ? Theme.themePurple : Theme.secondaryOn(Theme.over(markBox.color, Theme.over(rowBox.color, Theme.sheetBackground)))
                                 font: Theme.font(Theme.caption2Size)
                             }
                         }

@@ -50,9 +50,16 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             // Behind the viewer, darker than the backdrop; takes clicks, so a
-            // single click here does not close; a double click does.
+            // single click here does not close; a double click around the
+            // viewer does (on the viewer, the viewer's own double click below).
             Rectangle { objectName: "viewerAreaBackground"; anchors.fill: parent; color: Theme.withAlpha(Theme.black, 0.85) }
-            MouseArea { anchors.fill: parent; onDoubleClicked: overlay.close() }
+            MouseArea {
+                anchors.fill: parent
+                onDoubleClicked: (mouse) => {
+                    if (!viewerFrame.contains(mapToItem(viewerFrame, mouse.x, mouse.y)))
+                        overlay.close()
+                }
+            }
 
             // Under the text viewer the shadow is laid twice: darker.
             SoftShadow {
@@ -135,13 +142,25 @@ Item {
                 }
 
                 // Above the viewer: the text view takes every press itself and
-                // would otherwise keep the right button from the menu.
+                // would otherwise keep the right button from the menu, and
+                // the double click that closes from every viewer below.
                 Item {
                     anchors.fill: parent
                     TapHandler {
                         acceptedButtons: Qt.RightButton
                         gesturePolicy: TapHandler.WithinBounds
                         onTapped: viewerMenu.popup()
+                    }
+                    // Only watches (a passive grab), so the viewer under it
+                    // still gets every press: its selection, its controls, its
+                    // drag. The PDF viewer reports its own double click, and
+                    // Quick Look has none.
+                    TapHandler {
+                        objectName: "viewerDoubleClick"
+                        enabled: overlay.viewer !== "pdf" && overlay.viewer !== "quickLook"
+                        acceptedButtons: Qt.LeftButton
+                        gesturePolicy: TapHandler.DragThreshold
+                        onDoubleTapped: overlay.close()
                     }
                 }
 

@@ -14,6 +14,9 @@ Rectangle {
     objectName: "privacyConsentOverlay"
     required property ImportantItemsViewModel vm
     color: Theme.withAlpha(Theme.black, 0.96)
+    // What the grey texts really lie on: the card and the button over this
+    // veil over the finder's black.
+    readonly property color veil: Theme.over(color, Theme.black)
 
     // Nothing under the vault can be reached.
     MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons; onWheel: (wheel) => wheel.accepted = true }
@@ -67,10 +70,11 @@ Rectangle {
                 anchors { fill: parent; margins: 30 }
                 spacing: 20
                 Text {
+                    objectName: "vaultStatement"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "This application area is restricted. It performs deep system scans that include sensitive identity documents, tax records, crypto assets, etc."
-                    color: Theme.secondaryLabel
+                    color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, 0.05), overlay.veil))
                     font: Theme.font(Theme.bodySize)
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -108,7 +112,7 @@ Rectangle {
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
                 FocusRing { radius: 10 }
-                contentItem: Text { textFormat: Text.PlainText; text: logOutButton.text; color: Theme.secondaryLabel; horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
+                contentItem: Text { objectName: "vaultLogOutTitle"; textFormat: Text.PlainText; text: logOutButton.text; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, 0.1), overlay.veil)); horizontalAlignment: Text.AlignHCenter; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
                 background: Rectangle { radius: 10; color: Theme.withAlpha(Theme.white, 0.1); }
                 onClicked: overlay.vm.logOut()
             }
@@ -190,7 +194,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Enter your password to allow this."
-                color: Theme.secondaryLabel
+                color: Theme.grayOn(Theme.alertBackground)
                 font: Theme.font(Theme.calloutSize)
                 horizontalAlignment: Text.AlignHCenter
             }

@@ -25,6 +25,7 @@ AppSheet {
             Layout.fillWidth: true
             Text { textFormat: Text.PlainText; text: "Folder Structure"; color: Theme.gray; font: Theme.font(Theme.subheadlineSize) }
             SegmentedControl {
+                surface: Theme.sheetBackground
                 objectName: "structurePicker"
                 Layout.fillWidth: true
                 font: Theme.font(Theme.captionSize)

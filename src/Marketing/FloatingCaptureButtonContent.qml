@@ -200,7 +200,7 @@ Item {
                     objectName: "floatingCaptureHide"
                     text: "Hide Button"
                     symbol: "eye.slash"
-                    textColor: Theme.secondaryLabel
+                    textColor: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, hovered ? 0.08 : 0), Theme.menuBackground))
                     onClicked: {
                         root.showMenu = false
                         root.hideRequested()

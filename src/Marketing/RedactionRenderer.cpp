@@ -223,7 +223,8 @@ Result<QImage, QString> render(const Input& in)
             case RedactionType::highlight: {
                 QColor c = a.customColor && a.customColor->isValid() ? *a.customColor : QColor(255, 255, 0);
                 c = c.toRgb();
-                c.setAlphaF(0.4);
+                // At 0.4 of its own opacity, as the editor's preview draws it.
+                c.setAlphaF(c.alphaF() * 0.4);
                 p.fillRect(A, c);
                 break;
             }

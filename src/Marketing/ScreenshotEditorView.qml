@@ -242,7 +242,7 @@ Rectangle {
                         EditorToolButton {
                             required property var modelData
                             objectName: "tool_" + modelData
-                            tint: editorModel.selectedTool === modelData ? editor.kit.accentColor : Theme.secondaryLabel
+                            tint: editorModel.selectedTool === modelData ? editor.kit.accentColor : Theme.grayOn(Theme.buttonFill)
                             tool: modelData
                             onClicked: editorModel.chooseTool(modelData)
                         }
@@ -257,7 +257,7 @@ Rectangle {
                         EditorToolButton {
                             required property var modelData
                             objectName: "tool_" + modelData
-                            tint: editorModel.selectedTool === modelData ? editorModel.toolColor(modelData) : Theme.secondaryLabel
+                            tint: editorModel.selectedTool === modelData ? editorModel.toolColor(modelData) : Theme.grayOn(Theme.buttonFill)
                             tool: modelData
                             onClicked: editorModel.chooseTool(modelData)
                         }

@@ -238,7 +238,7 @@ QImage render(const AssetTheme& theme, const ScreenshotContext& context, const Q
         p.restore();
         if (includeBorder) {
             QColor col = theme.accentColor;
-            col.setAlphaF(0.5);
+            col.setAlphaF(col.alphaF() * 0.5);
             p.setPen(QPen(col, 4));
             p.setBrush(Qt::NoBrush);
             p.drawPath(rounded);

@@ -207,7 +207,7 @@ Rectangle {
                                     Column {
                                         Layout.fillWidth: true
                                         Text { textFormat: Text.PlainText; text: legendRow.modelData.name; color: Theme.white; font: Theme.font(Theme.captionSize, Font.Medium); elide: Text.ElideRight; width: parent.width }
-                                        Text { textFormat: Text.PlainText; text: legendRow.modelData.sizeText; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                                        Text { textFormat: Text.PlainText; text: legendRow.modelData.sizeText; color: Theme.grayOn(Theme.over(Theme.withAlpha(legendRow.color, legendRow.opacity), Qt.rgba(0.16, 0.16, 0.16, 1)), legendRow.opacity); font: Theme.font(Theme.caption2Size) }
                                     }
                                     Text { objectName: "legendPercent"; textFormat: Text.PlainText; text: legendRow.modelData.percentText; color: Theme.readableOn(Theme.named(legendRow.modelData.color), Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.captionSize, Font.Bold) }
                                     SymbolIcon { visible: legendRow.modelData.hasPath; name: "chevron.right"; color: Theme.gray; size: Theme.captionSize }

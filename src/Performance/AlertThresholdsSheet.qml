@@ -22,7 +22,7 @@ AppSheet {
         readonly property real current: modelData.key === "cpu" ? Settings.cpuThreshold
                                       : modelData.key === "memory" ? Settings.memoryThreshold : Settings.diskSpaceThreshold
         RowLayout {
-            Text { textFormat: Text.PlainText; text: threshold.modelData.label; color: Theme.secondaryLabel; font: Theme.font(Theme.bodySize) }
+            Text { objectName: "thresholdLabel_" + threshold.modelData.key; textFormat: Text.PlainText; text: threshold.modelData.label; color: Theme.grayOn(Theme.sheetBackground); font: Theme.font(Theme.bodySize) }
             Item { Layout.fillWidth: true }
             Text { textFormat: Text.PlainText; text: Math.trunc(threshold.current) + "%"; color: Theme.white; font: Theme.font(Theme.bodySize) }
         }

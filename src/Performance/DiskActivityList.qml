@@ -27,6 +27,7 @@ ColumnLayout {
             implicitHeight: diskRow.implicitHeight + 32
             radius: 12
             color: Theme.withAlpha(Theme.white, 0.05)
+            readonly property color surface: Theme.over(color, Theme.black)
             RowLayout {
                 id: diskRow
                 anchors.fill: parent
@@ -50,12 +51,12 @@ ColumnLayout {
                             Text { id: startupText; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Startup"; color: Theme.linkText; font: Theme.font(Theme.caption2Size, Font.Bold) }
                         }
                     }
-                    Text { textFormat: Text.PlainText; text: diskCard.disk.bsdName; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                    Text { textFormat: Text.PlainText; text: diskCard.disk.bsdName; color: Theme.grayOn(diskCard.surface); font: Theme.font(Theme.caption2Size) }
                 }
                 Item { Layout.fillWidth: true }
                 ColumnLayout {
                     spacing: 2
-                    Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignRight; text: "Activity"; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                    Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignRight; text: "Activity"; color: Theme.grayOn(diskCard.surface); font: Theme.font(Theme.caption2Size) }
                     Text {
                         objectName: "diskSpeed"
                         Layout.alignment: Qt.AlignRight

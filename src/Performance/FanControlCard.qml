@@ -35,6 +35,7 @@ PerformanceCard {
             implicitHeight: fanColumn.implicitHeight + 32
             radius: 10
             color: Theme.withAlpha(Theme.white, 0.05)
+            readonly property color surface: Theme.over(color, section.surface)
             readonly property var fan: section.vm.fans[index] ?? section.noFan
             ColumnLayout {
                 id: fanColumn
@@ -57,9 +58,9 @@ PerformanceCard {
                     }
                 }
                 RowLayout {
-                    Text { textFormat: Text.PlainText; text: "Min: " + fanCard.fan.minRPM; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                    Text { textFormat: Text.PlainText; text: "Min: " + fanCard.fan.minRPM; color: Theme.grayOn(fanCard.surface); font: Theme.font(Theme.caption2Size) }
                     Item { Layout.fillWidth: true }
-                    Text { textFormat: Text.PlainText; text: "Max: " + fanCard.fan.maxRPM; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+                    Text { textFormat: Text.PlainText; text: "Max: " + fanCard.fan.maxRPM; color: Theme.grayOn(fanCard.surface); font: Theme.font(Theme.caption2Size) }
                 }
                 RowLayout {
                     Slider {
@@ -97,7 +98,7 @@ PerformanceCard {
                             implicitWidth: 16
                             implicitHeight: 16
                             radius: 8
-                            color: fanSlider.pressed ? Theme.secondaryLabel : Theme.white
+                            color: fanSlider.pressed ? Theme.grayOn(fanCard.surface) : Theme.white
                             FocusRing { target: fanSlider; radius: height / 2; outset: 2 }
                         }
                     }
@@ -158,7 +159,7 @@ PerformanceCard {
                         horizontalAlignment: Text.AlignHCenter
                         textFormat: Text.PlainText
                         text: fanCard.fan.controlNote
-                        color: Theme.secondaryLabel
+                        color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.black, 0.7), fanCard.surface))
                         font: Theme.font(Theme.caption2Size)
                         wrapMode: Text.Wrap
                     }
@@ -170,7 +171,7 @@ PerformanceCard {
         textFormat: Text.PlainText
         Layout.fillWidth: true
         text: "⚠️ Raising minimum increases cooling but may increase noise. System still controls maximum speed."
-        color: Theme.secondaryLabel
+        color: Theme.grayOn(section.surface)
         font: Theme.font(Theme.captionSize)
         wrapMode: Text.Wrap
     }

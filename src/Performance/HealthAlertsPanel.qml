@@ -63,7 +63,7 @@ Rectangle {
                             spacing: 2
                             Text { textFormat: Text.PlainText; text: alertCard.alert.title; color: Theme.white; font: Theme.font(Theme.subheadlineSize, Font.Medium) }
                             Text { objectName: "alertValue"; textFormat: Text.PlainText; text: alertCard.alert.value; color: Theme.named(alertCard.alert.color); font: Theme.sectionHeader }
-                            Text { textFormat: Text.PlainText; text: alertCard.alert.suggestion; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize) }
+                            Text { objectName: "alertSuggestion"; textFormat: Text.PlainText; text: alertCard.alert.suggestion; color: Theme.grayOn(Theme.over(alertCard.color, Theme.over(panel.color, Theme.black))); font: Theme.font(Theme.captionSize) }
                         }
                         Item { Layout.fillWidth: true }
                     }

@@ -34,7 +34,7 @@ PerformanceCard {
                 ColumnLayout {
                     spacing: 2
                     Text { textFormat: Text.PlainText; text: "Flush DNS Cache"; color: Theme.white; font: Theme.sectionHeader }
-                    Text { textFormat: Text.PlainText; text: "Fix internet connectivity"; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize); elide: Text.ElideRight }
+                    Text { textFormat: Text.PlainText; text: "Fix internet connectivity"; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, flushButton.hovered ? 0.08 : 0.05), card.surface)); font: Theme.font(Theme.captionSize); elide: Text.ElideRight }
                 }
                 Item { Layout.fillWidth: true }
                 // The small spinner (16) at 0.8 of its size.
@@ -108,7 +108,7 @@ PerformanceCard {
                         visible: !card.tools.isSpeedTesting && card.tools.networkDownloadSpeed <= 0 && card.tools.speedTestError === ""
                         textFormat: Text.PlainText
                         text: "Check speed"
-                        color: Theme.secondaryLabel
+                        color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.white, speedButton.hovered ? 0.08 : 0.05), card.surface))
                         font: Theme.font(Theme.captionSize)
                     }
                     AnnouncedText {

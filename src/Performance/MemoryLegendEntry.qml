@@ -10,7 +10,9 @@ RowLayout {
     property color dot: "transparent"
     property bool hasDot: true
     property string text
-    property color textColor: Theme.secondaryLabel
+    // What the entry lies on: a card on the screen's black.
+    property color surface: Theme.over(Theme.withAlpha(Theme.white, 0.05), Theme.black)
+    property color textColor: Theme.grayOn(surface)
     property string tip
     spacing: 4
     HoverHandler { id: legendHover }

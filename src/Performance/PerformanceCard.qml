@@ -13,6 +13,8 @@ Rectangle {
     implicitHeight: inner.implicitHeight + 32
     radius: 12
     color: Theme.withAlpha(tint, 0.05)
+    // The card as drawn on the screen's black, for texts to read against.
+    readonly property color surface: Theme.over(color, Theme.black)
     ColumnLayout {
         id: inner
         anchors.fill: parent

@@ -12,6 +12,8 @@ ColumnLayout {
     property real value: 0
     property color barColor
     property string tip
+    // What the gauge lies on: a card on the screen's black.
+    property color surface: Theme.over(Theme.withAlpha(Theme.white, 0.05), Theme.black)
     spacing: 4
     HoverHandler { id: gaugeHover }
     ToolTip.visible: gaugeHover.hovered
@@ -19,7 +21,7 @@ ColumnLayout {
     ToolTip.text: gauge.tip
     RowLayout {
         Layout.fillWidth: true
-        Text { textFormat: Text.PlainText; text: gauge.label; color: Theme.secondaryLabel; font: Theme.font(Theme.captionSize) }
+        Text { textFormat: Text.PlainText; text: gauge.label; color: Theme.grayOn(gauge.surface); font: Theme.font(Theme.captionSize) }
         Item { Layout.fillWidth: true }
         Text { textFormat: Text.PlainText; text: gauge.valueText; color: gauge.barColor; font: Theme.font(Theme.captionSize, Font.Bold) }
     }

@@ -51,7 +51,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 text: "PID: " + row.process.pid
-                color: Theme.secondaryLabel
+                color: Theme.grayOn(Theme.over(row.color, Theme.windowBackground))
                 font: Theme.font(Theme.caption2Size)
             }
         }

@@ -74,7 +74,7 @@ AppSheet {
             Text {
                 textFormat: Text.PlainText
                 text: "These are the apps using the most memory right now."
-                color: Theme.secondaryLabel
+                color: Theme.grayOn(Theme.windowBackground)
                 font: Theme.font(Theme.captionSize)
             }
             Item { Layout.fillWidth: true }
@@ -135,7 +135,7 @@ AppSheet {
                     y: 40
                     visible: list.count === 0
                     text: "Loading processes..."
-                    color: Theme.secondaryLabel
+                    color: Theme.grayOn(Theme.windowBackground)
                     font: Theme.font(Theme.bodySize)
                 }
             }

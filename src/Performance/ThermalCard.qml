@@ -23,7 +23,7 @@ PerformanceCard {
             implicitHeight: intelText.implicitHeight + 4
             radius: height / 2
             color: Theme.withAlpha(Theme.gray, 0.3)
-            Text { id: intelText; anchors.centerIn: parent; textFormat: Text.PlainText; text: card.vm.processorVendor; color: Theme.secondaryLabel; font: Theme.font(Theme.caption2Size) }
+            Text { id: intelText; anchors.centerIn: parent; textFormat: Text.PlainText; text: card.vm.processorVendor; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.gray, 0.3), card.surface)); font: Theme.font(Theme.caption2Size) }
         }
     }
     GridLayout {

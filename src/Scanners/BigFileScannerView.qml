@@ -112,7 +112,7 @@ Item {
                             spacing: 5
                             Text { textFormat: Text.PlainText; text: "Min:"; color: Theme.secondaryText; font: Theme.font(Theme.bodySize); anchors.verticalCenter: parent.verticalCenter }
                             Text { objectName: "minSizeText"; textFormat: Text.PlainText; text: vm.minSizeText; color: Theme.white; font: Theme.font(Theme.bodySize, Font.DemiBold); anchors.verticalCenter: parent.verticalCenter }
-                            SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.secondaryLabel; size: 10; anchors.verticalCenter: parent.verticalCenter }
+                            SymbolIcon { name: "chevron.up.chevron.down"; color: Theme.grayOn(Theme.black); size: 10; anchors.verticalCenter: parent.verticalCenter }
                         }
                         background: null
                         FocusRing { outset: 4 }

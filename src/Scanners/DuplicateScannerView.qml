@@ -92,8 +92,8 @@ Item {
                         background: Rectangle { radius: height / 2; color: Theme.withAlpha(Theme.gray, 0.2) }
                         contentItem: Row {
                             spacing: 4
-                            SymbolIcon { name: "eye.slash"; color: Theme.secondaryLabel; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                            Text { textFormat: Text.PlainText; text: DuplicateService.ignoredCount + " ignored"; color: Theme.secondaryLabel; font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
+                            SymbolIcon { name: "eye.slash"; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.gray, 0.2), Theme.black)); size: 12; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: DuplicateService.ignoredCount + " ignored"; color: Theme.grayOn(Theme.over(Theme.withAlpha(Theme.gray, 0.2), Theme.black)); font: Theme.font(Theme.calloutSize); anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: ignoredSheet.open()
                     }
@@ -151,7 +151,7 @@ Item {
                                     width: 14
                                     height: 14
                                     radius: 7
-                                    color: slider.pressed ? Theme.secondaryLabel : Theme.white
+                                    color: slider.pressed ? Theme.gray : Theme.white
                                 }
                             }
                             Text {

@@ -6,12 +6,14 @@ FlowLayout::FlowLayout(QQuickItem* parent) : QQuickItem(parent) {}
 
 FlowLayout::Placement FlowLayout::place(const QList<QSizeF>& sizes, qreal width, qreal spacing, qreal padding)
 {
+    // Each chip carries its margins: `padding` before it and `spacing -
+    // padding` after it, on the right and below. A chip stays on its row
+    // while its right margin ends within the width.
     Placement out;
-    width -= 2 * padding;
     qreal x = 0, y = 0, rowHeight = 0;
     bool rowEmpty = true;
     for (const QSizeF& s : sizes) {
-        if (!rowEmpty && x + s.width() > width) {
+        if (!rowEmpty && x + s.width() + spacing > width) {
             y += rowHeight + spacing;
             x = 0;
             rowHeight = 0;
@@ -22,7 +24,7 @@ FlowLayout::Placement FlowLayout::place(const QList<QSizeF>& sizes, qreal width,
         rowHeight = std::max(rowHeight, s.height());
         rowEmpty = false;
     }
-    out.height = sizes.isEmpty() ? 0 : y + rowHeight + 2 * padding;
+    out.height = sizes.isEmpty() ? 0 : y + rowHeight + spacing;
     return out;
 }
 

@@ -28,10 +28,13 @@ public:
         qreal height = 0;
     };
     // Positions for items of the given sizes in a row of `width`: `spacing`
-    // between neighbours and between rows; an item exactly as wide as the room
-    // left stays on its row; an item wider than the whole width starts a row
-    // of its own (and overflows it). `padding` is kept clear on every side
-    // of the rows; nothing to place takes no height at all.
+    // between neighbours and between rows. Each item keeps `padding` before
+    // it (left and above) and the rest of `spacing` after it (right and
+    // below), so its padded box is as wide as it plus `spacing`: an item
+    // whose padded box ends exactly at the width stays on its row, a
+    // fraction more wraps; an item wider than the whole width starts a row
+    // of its own (and overflows it). The height takes the last row's margin
+    // below it; nothing to place takes no height at all.
     static Placement place(const QList<QSizeF>& sizes, qreal width, qreal spacing, qreal padding = 0);
 
     Mode mode() const { return m_mode; }

@@ -95,6 +95,8 @@ FocusScrollView {
                     Text { textFormat: Text.PlainText; text: "Demo Mode"; color: Theme.white; font: Theme.font(Theme.bodySize) }
                     SegmentedControl {
                         objectName: "demoModePicker"
+                        // On the section's card.
+                        surface: Theme.over(Theme.withAlpha(Theme.white, 0.05), Theme.windowBackground)
                         readonly property var values: ["off", "silicon", "intel"]
                         model: ["Off", "Demo Silicon", "Demo Intel"]
                         // Anything but the two demo values shows "Off".

@@ -430,8 +430,9 @@ TEST(FlowLayoutItem, PlacesRepeatedChips)
     for (QQuickItem* child : flow->childItems())
         if (!child->inherits("QQuickRepeater"))
             pos << child->position();
-    EXPECT_EQ(pos, (QList<QPointF>{{0, 0}, {68, 0}, {136, 0}, {0, 28}}));
-    EXPECT_EQ(flow->implicitHeight(), 48);
+    // The third's spacing would end at 204, past the 200: it wraps.
+    EXPECT_EQ(pos, (QList<QPointF>{{0, 0}, {68, 0}, {0, 28}, {68, 28}}));
+    EXPECT_EQ(flow->implicitHeight(), 56);
 }
 
 } // namespace

@@ -297,6 +297,59 @@ TEST_F(ControlsTest, NamedColoursComeFromThePaletteWithGrayForTheRest)
     }
 }
 
+// A gray is drawn as given wherever it reads (4.5:1) on what lies behind it,
+// and elsewhere lifted to the least value that reads there, not to one fixed
+// lighter gray. An opacity given to a colour that is already translucent
+// multiplies its alpha.
+TEST_F(ControlsTest, AGrayIsLiftedOnlyAsFarAsItMustBeToRead)
+{
+    // Behind the texts: a card on black, the window, the drive card, an
+    // alert, a button, a lighter panel.
+    const QStringList backgrounds = {"#0d0d0d", "#1e1e1e", "#292929", "#2c2c2e", "#3a3a3c", "#48484a"};
+    ASSERT_TRUE(load("Item { objectName: \"probe\"\n"
+                     "    readonly property var backgrounds: [\"" + backgrounds.join("\", \"") + "\"]\n"
+                     "    readonly property var lifted: backgrounds.map(b => Theme.grayOn(Qt.color(b)))\n"
+                     "    readonly property var secondary: backgrounds.map(b => Theme.secondaryOn(Qt.color(b)))\n"
+                     "    readonly property color faded: Theme.withAlpha(Theme.secondaryText, 0.3)\n"
+                     "    readonly property color opaque: Theme.withAlpha(Theme.blue, 0.2) }"));
+    QObject* probe = find("probe");
+    ASSERT_TRUE(probe);
+    const QColor gray("#8E8E93");
+    const QVariantList lifted = probe->property("lifted").toList();
+    const QVariantList secondary = probe->property("secondary").toList();
+    ASSERT_EQ(lifted.size(), backgrounds.size());
+    for (int i = 0; i < backgrounds.size(); ++i) {
+        SCOPED_TRACE(backgrounds[i].toStdString());
+        const QColor bg(backgrounds[i]);
+        const QColor got = lifted[i].value<QColor>();
+        if (kvtest::contrastRatio(gray, bg) >= 4.5) {
+            EXPECT_EQ(got.name(), gray.name()) << "a gray that reads was changed";
+        } else {
+            // It reads even two levels darker, as a small glyph's blending
+            // may draw it; three levels darker it would not: the lift is
+            // the least.
+            const auto darker = [&](int n) { return QColor(got.red() - n, got.green() - n, got.blue() - n); };
+            EXPECT_GE(kvtest::contrastRatio(darker(2), bg), 4.5) << got.name().toStdString();
+            EXPECT_LT(kvtest::contrastRatio(darker(3), bg), 4.5) << got.name().toStdString() << " is lifted further than it must be";
+            // The same gray, lighter: its blue tinge kept.
+            EXPECT_GT(got.red(), gray.red());
+            EXPECT_GE(got.blue(), got.blue() > 250 ? 0 : got.red() + 1) << got.name().toStdString();
+        }
+        // The secondary colour (white at 0.55) as drawn on that background,
+        // lifted likewise where that does not read.
+        const QColor sec = secondary[i].value<QColor>();
+        const int v = qRound(0.55 * 255 + 0.45 * bg.red());
+        if (kvtest::contrastRatio(QColor(v, v, v), bg) >= 4.5)
+            EXPECT_NEAR(sec.red(), v, 1) << sec.name().toStdString();
+        else
+            EXPECT_GE(kvtest::contrastRatio(sec, bg), 4.5) << sec.name().toStdString();
+    }
+    const QColor faded = probe->property("faded").value<QColor>();
+    EXPECT_NEAR(faded.alphaF(), 0.55 * 0.3, 0.005);
+    EXPECT_EQ(faded.rgb() & 0xffffff, 0xffffffu);
+    EXPECT_NEAR(probe->property("opaque").value<QColor>().alphaF(), 0.2, 0.005);
+}
+
 // Only emoji go to the emoji font; the rest of the text is escaped as it is.
 TEST(EmojiStyledText, WrapsEmojiRunsAndEscapesTheRest)
 {
@@ -461,7 +514,7 @@ TEST_F(ControlsTest, ButtonsReadInEveryStyleAndReturnPressesTheFocusedOne)
             x: 20; y: 20; spacing: 12
             AppButton { objectName: "wide"; width: 300; large: true; style: "prominent"; text: "Check Again"; symbol: "arrow.clockwise"; busy: true }
             AppButton { objectName: "off"; width: 300; large: true; style: "prominent"; tint: Theme.gray; text: "Insufficient Space"; enabled: false }
-            AppButton { objectName: "link"; style: "plain"; tint: Theme.secondaryLabel; text: "Back" }
+            AppButton { objectName: "link"; style: "plain"; tint: Theme.grayOn(Theme.windowBackground); text: "Back" }
             AppButton { objectName: "small"; small: true; text: "Done" }
             AppButton { objectName: "red"; destructive: true; text: "Clear All" }
         })qml"));

@@ -103,6 +103,41 @@ TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
     EXPECT_EQ(unreadable(find("drivesList", screen)), QStringList());
 }
 
+// The card's gray texts (path, "free of ...") are the platform's gray lifted
+// only as far as they must be to read on the card, not a fixed lighter gray.
+TEST_F(DrivesScreens, TheCardsGrayTextsAreLiftedOnlyAsFarAsTheyMustBe)
+{
+    load(true);
+    UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    content->setProperty("selectedTab", 9);
+    QObject* screen = find("externalDrivesView");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Samsung T7", screen) != nullptr; }));
+    auto* card = qobject_cast<QQuickItem*>(find("driveCard_Samsung T7", screen));
+    ASSERT_TRUE(card && kvtest::waitForStill(card));
+    const QImage grab = quickWindow()->grabWindow();
+    const qreal dpr = quickWindow()->devicePixelRatio();
+    const QColor gray("#8E8E93");
+    for (const char* name : {"pathText", "totalText"}) {
+        SCOPED_TRACE(name);
+        auto* label = qobject_cast<QQuickItem*>(find(name, card));
+        ASSERT_TRUE(label);
+        const QRectF box = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        const kvtest::TextColours drawn = kvtest::textColours(
+            grab, QRect((box.topLeft() * dpr).toPoint(), (box.bottomRight() * dpr).toPoint()));
+        EXPECT_EQ(drawn.background.name(), QColor::fromRgbF(0.16, 0.16, 0.16).name()) << "the card's own gray";
+        const QColor given = label->property("color").value<QColor>();
+        // On this card the gray misses 4.5:1 by a hair, so it is lifted by a
+        // step or two, and no further.
+        EXPECT_LT(kvtest::contrastRatio(gray, drawn.background), 4.5);
+        EXPECT_GE(kvtest::contrastRatio(given, drawn.background), 4.5) << given.name().toStdString();
+        EXPECT_LE(given.red(), gray.red() + 5) << given.name().toStdString();
+        // Never drawn lighter than that colour.
+        EXPECT_LE(drawn.ink.red(), given.red() + 1) << drawn.ink.name().toStdString();
+        EXPECT_GE(drawn.ink.red(), gray.red() - 24) << drawn.ink.name().toStdString();
+    }
+}
+
 // Under the pointer a card glows blue beyond its edge, and its icon tile's
 // gradient runs from corner to corner.
 TEST_F(DrivesScreens, AHoveredCardGlowsAndItsTileRunsDiagonally)

@@ -36,10 +36,11 @@ TEST_F(HandPicker, ShowsAndWritesTheHandSettings)
     EXPECT_FALSE(left->property("checked").toBool());
 }
 
-// "Import Pack" opens in the home folder showing only zip archives beside
-// the folders, and a pack's whole path typed as the name is what is
-// imported (here a file that is no archive, so the import says why).
-TEST_F(HandPackImport, ListsOnlyZipArchivesAndTakesATypedPath)
+// "Import Pack" opens in the home folder showing zip archives beside the
+// folders, lists any file once "All files" is chosen, and a pack's whole
+// path typed as the name is what is imported (here a file that is no
+// archive, so the import says why).
+TEST_F(HandPackImport, ListsZipArchivesOrAnyFileAndTakesATypedPath)
 {
     home.writeFile("hands.zip", 3);
     home.writeFile("notes.txt", 3);
@@ -56,11 +57,30 @@ TEST_F(HandPackImport, ListsOnlyZipArchivesAndTakesATypedPath)
     ASSERT_TRUE(list);
     ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("count").toInt() == 2; }));
     auto* model = list->property("model").value<QAbstractItemModel*>();
-    QStringList shown;
     ASSERT_TRUE(model);
-    for (int i = 0; i < model->rowCount(); ++i)
-        shown << model->index(i, 0).data(model->roleNames().key("name")).toString();
-    EXPECT_EQ(shown, (QStringList{"Downloads", "hands.zip"}));
+    const auto shown = [&] {
+        QStringList names;
+        for (int i = 0; i < model->rowCount(); ++i)
+            names << model->index(i, 0).data(model->roleNames().key("name")).toString();
+        return names;
+    };
+    EXPECT_EQ(shown(), (QStringList{"Downloads", "hands.zip"}));
+
+    QObject* filter = find("fileChooserFilter");
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->property("visible").toBool());
+    QStringList filters;
+    for (int i = 0; i < filter->property("count").toInt(); ++i) {
+        QVariant name;
+        QMetaObject::invokeMethod(filter, "textAt", Q_RETURN_ARG(QVariant, name), Q_ARG(QVariant, i));
+        filters << name.toString();
+    }
+    EXPECT_EQ(filters, (QStringList{"Zip archives (*.zip)", "All files (*)"}));
+    EXPECT_EQ(filter->property("displayText").toString(), "Zip archives (*.zip)");
+    QMetaObject::invokeMethod(filter, "activated", Q_ARG(int, 1));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("count").toInt() == 3; }));
+    EXPECT_EQ(shown(), (QStringList{"Downloads", "hands.zip", "notes.txt"}));
+    EXPECT_EQ(filter->property("displayText").toString(), "All files (*)");
 
     dialog->property("nameField").value<QObject*>()->setProperty("text", elsewhere);
     QMetaObject::invokeMethod(dialog, "accept");

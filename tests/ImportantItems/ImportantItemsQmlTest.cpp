@@ -177,6 +177,32 @@ TEST_F(FinderScreenTest, VaultStaysShutWithoutTheOwner)
     EXPECT_EQ(content->property("selectedTab").toInt(), 0);
 }
 
+// The vault's statement and "LOG OUT" are the platform's gray as given: on
+// the card and the button over the vault's black it reads at 5.9:1 and 5.3:1.
+TEST_F(FinderScreenTest, TheVaultsGrayTextsAreDrawnAsGiven)
+{
+    load();
+    showFinder(13);
+    ASSERT_TRUE(visible("privacyConsentOverlay"));
+    ASSERT_TRUE(kvtest::waitForTextsAtRest(find<QQuickItem>("privacyConsentOverlay")));
+    const QImage image = win()->grabWindow();
+    kvtest::saveShot(image, "finder-vault-grays");
+    const qreal dpr = win()->devicePixelRatio();
+    const QColor gray("#8E8E93");
+    for (const char* name : {"vaultStatement", "vaultLogOutTitle"}) {
+        SCOPED_TRACE(name);
+        auto* label = find<QQuickItem>(name);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->property("color").value<QColor>().name(), gray.name());
+        const QRectF box = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        const kvtest::TextColours drawn = kvtest::textColours(
+            image, QRect((box.topLeft() * dpr).toPoint(), (box.bottomRight() * dpr).toPoint()));
+        EXPECT_GE(kvtest::contrastRatio(gray, drawn.background), 5) << drawn.background.name().toStdString();
+        EXPECT_LE(drawn.ink.red(), gray.red() + 1) << drawn.ink.name().toStdString();
+        EXPECT_GE(kvtest::contrastRatio(drawn.ink, drawn.background), 4.5) << drawn.ink.name().toStdString();
+    }
+}
+
 TEST_F(FinderScreenTest, ScanOfAHomeFindsMasksAndReveals)
 {
     writeHome();

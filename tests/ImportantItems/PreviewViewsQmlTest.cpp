@@ -627,6 +627,71 @@ TEST_F(PreviewViewsQml, ExpandedPictureHasRoundedCorners)
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
 
+// With nothing selected the detail column shows its symbol in the secondary
+// colour (white at 0.55) at 0.3 opacity: white at 0.165 in all, not 0.3.
+TEST_F(PreviewViewsQml, TheEmptyColumnsSymbolIsFaint)
+{
+    ASSERT_TRUE(load("EmptyPreviewPlaceholder", {}));
+    auto* symbol = find<QQuickItem>("emptyPreviewSymbol");
+    ASSERT_TRUE(symbol);
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    const QImage shot = window.grabWindow();
+    grab(window, "empty-preview-placeholder");
+    const qreal dpr = window.devicePixelRatio();
+    const QRect box = QRectF(symbol->mapToScene({0, 0}) * dpr, symbol->size() * dpr).toRect();
+    int brightest = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+    // Over the window's black the symbol's solid strokes are white at 0.165.
+    EXPECT_NEAR(brightest, qRound(255 * 0.55 * 0.3), 4);
+}
+
+// A double click on the viewer itself closes the full-window preview, as the
+// hint says, for every kind whose viewer has no double click of its own: the
+// picture, the video, the text (which takes every press itself) and the file
+// card. A single click there leaves it open.
+TEST_F(PreviewViewsQml, ADoubleClickOnTheViewerCloses)
+{
+    const QString photo = home.path() + "/photo.png";
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(picture.save(photo));
+    const QString clip = home.path() + "/clip.mp4";
+    ASSERT_TRUE(kvtest::writeVideo(clip, 160, 96, 25, 25, [](int) { return QColor(40, 120, 200); }));
+    const QString text = home.writeFile("notes.txt", "tax one\ntax two\n");
+    const QString zip = home.writeFile("backup.zip", "not really");
+
+    struct Case {
+        const char* kind;
+        QString path;
+        const char* viewer;
+    };
+    for (const Case& c : {Case{"image", photo, "expandedImage"}, Case{"media", clip, "mediaPoster"},
+                          Case{"text", text, "navigableTextArea"}, Case{"card", zip, "fileCard"}}) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(load("PreviewOverlay", {{"url", url(c.path)}, {"previewActiveKeyword", ""}}));
+        QQuickItem* viewer = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            viewer = find<QQuickItem>(c.viewer);
+            return viewer && viewer->isVisible() && viewer->width() > 0
+                   && (!viewer->inherits("QQuickImage") || viewer->property("status").toInt() == 1);
+        }, 20000)) << "the viewer never showed";
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        QSignalSpy closed(item.get(), SIGNAL(closeRequested()));
+        const QPoint centre = viewer->mapToScene(QPointF(viewer->width() / 2, viewer->height() / 2)).toPoint();
+        ASSERT_EQ(window.contentItem()->childAt(centre.x(), centre.y()), item.get());
+
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        kvtest::drainEvents();
+        EXPECT_EQ(closed.count(), 0) << "a single click closed it";
+        QTest::mouseDClick(&window, Qt::LeftButton, {}, centre);
+        kvtest::drainEvents();
+        EXPECT_GE(closed.count(), 1) << "a double click on the viewer left it open";
+    }
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
 // Quick Look plays a video in the previews' player, its first picture shown
 // until it plays; a file named like a video that holds none keeps its icon
 // and facts.

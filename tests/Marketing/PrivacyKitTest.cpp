@@ -125,6 +125,25 @@ TEST(Rendering, RedactionsReallyHideThePixels)
     EXPECT_EQ(QColor(both.pixel(40, 35)), QColor(Qt::black));
 }
 
+// A highlight lays its colour at 0.4 of that colour's own opacity, as the
+// editor's preview shows it: half-transparent white over black gives 0.2.
+TEST(Rendering, AHighlightKeepsItsColoursOwnOpacity)
+{
+    PrivacyScreenshotKit kit;
+    QImage black(60, 40, QImage::Format_ARGB32);
+    black.fill(Qt::black);
+    kit.edit().setCapturedImage(black);
+    kit.exporter().setIncludeBorder(false);
+    for (const auto& [alpha, want] : {std::pair{1.0, 0.4}, std::pair{0.5, 0.2}}) {
+        RedactionArea a = area(RedactionType::highlight, QRectF(10, 10, 30, 20));
+        a.customColor = QColor::fromRgbF(1, 1, 1, alpha);
+        kit.edit().setRedactions({a});
+        const auto out = kit.exporter().applyRedactions();
+        ASSERT_TRUE(out.ok());
+        EXPECT_NEAR(qRed(out.value().pixel(25, 20)), 255 * want, 2) << alpha;
+    }
+}
+
 TEST(Rendering, CanvasInsetsBorderAndTheFailurePath)
 {
     kvtest::TempHome home;

@@ -254,6 +254,59 @@ TEST_F(PerformanceScreen, ThresholdSheetShowsAndSetsTheThresholds)
     }
 }
 
+namespace {
+
+// What `label` is drawn in, and on, in `image` of `window`.
+kvtest::TextColours drawnColours(const QImage& image, QQuickWindow& window, QQuickItem* label)
+{
+    const qreal dpr = window.devicePixelRatio();
+    const QRectF box = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+    return kvtest::textColours(image, QRect((box.topLeft() * dpr).toPoint(), (box.bottomRight() * dpr).toPoint()));
+}
+
+} // namespace
+
+// The threshold sheet's labels and an alert's suggestion read as given (the
+// platform's gray reads at 5.1:1 on the sheet and more on the alert card),
+// so they are drawn in that gray, not a lighter one.
+TEST_F(PerformanceScreen, GrayLabelsOfTheSheetAndTheAlertsAreDrawnAsGiven)
+{
+    window.setColor(Qt::black);   // the main window's, behind the screen
+    ASSERT_TRUE(loadShortWithAlertReadyFigures());
+    Settings::shared().setCpuThreshold(50);
+    auto* suggestion = qobject_cast<QQuickItem*>(find("alertSuggestion"));
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        suggestion = qobject_cast<QQuickItem*>(find("alertSuggestion"));
+        return suggestion && suggestion->isVisible();
+    }));
+    const QColor gray("#8E8E93");
+    std::vector<QQuickItem*> labels{suggestion};
+    ASSERT_TRUE(kvtest::waitForStill(root));
+    QImage image = window.grabWindow();
+    kvtest::saveShot(image, "alert-suggestion");
+    std::vector<kvtest::TextColours> drawn{drawnColours(image, window, suggestion)};
+
+    click("thresholdSettingsButton");
+    QObject* sheet = find("thresholdSheet");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    image = window.grabWindow();
+    kvtest::saveShot(image, "threshold-sheet-labels");
+    for (const char* key : {"thresholdLabel_cpu", "thresholdLabel_memory", "thresholdLabel_disk"}) {
+        auto* label = qobject_cast<QQuickItem*>(find(key));
+        ASSERT_TRUE(label) << key;
+        labels.push_back(label);
+        drawn.push_back(drawnColours(image, window, label));
+    }
+    for (size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i]->property("text").toString().toStdString());
+        EXPECT_EQ(labels[i]->property("color").value<QColor>().name(), gray.name());
+        EXPECT_GE(kvtest::contrastRatio(gray, drawn[i].background), 4.5) << drawn[i].background.name().toStdString();
+        EXPECT_LE(drawn[i].ink.red(), gray.red() + 1) << drawn[i].ink.name().toStdString();
+        EXPECT_GE(drawn[i].ink.red(), gray.red() - 24) << drawn[i].ink.name().toStdString();
+    }
+}
+
 // The control holding the focus stays in sight: Down on the Live switch,
 // which takes no arrows, and an alert appearing above the pointer's card
 // may scroll the screen, but never the switch out of it.

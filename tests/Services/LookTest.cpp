@@ -36,38 +36,46 @@ TEST(ColorFromHex, TrimsOnlyNonAlphanumericsAndCountsCharacters)
     EXPECT_EQ(kv::BrandColors::dangerRed(), QColor(255, 69, 58));
 }
 
+// A chip's padded box is its width plus the spacing after it; the chip stays
+// on its row while that box ends within the width, and the height takes the
+// last row's spacing below it.
 TEST(FlowLayout, Positions)
 {
-    using F = kv::FlowLayout;
+    struct Case {
+        const char* what;
+        QList<QSizeF> sizes;
+        qreal width;
+        qreal padding;
+        QList<QPointF> positions;
+        qreal height;
+    };
     const QSizeF chip(60, 20);
-    // Fits on one row, 8 apart.
-    auto p = F::place({chip, chip, chip}, 300, 8);
-    EXPECT_EQ(p.positions, (QList<QPointF>{{0, 0}, {68, 0}, {136, 0}}));
-    EXPECT_EQ(p.height, 20);
-    // A chip exactly as wide as the room left stays; a fraction more wraps.
-    p = F::place({chip, QSizeF(132, 20)}, 200, 8);
-    EXPECT_EQ(p.positions.at(1), QPointF(68, 0));
-    p = F::place({chip, QSizeF(132.5, 20)}, 200, 8);
-    EXPECT_EQ(p.positions.at(1), QPointF(0, 28));
-    EXPECT_EQ(p.height, 48);
-    // A chip wider than the whole width gets a row of its own, with no empty row above.
-    p = F::place({QSizeF(500, 20), chip}, 200, 8);
-    EXPECT_EQ(p.positions, (QList<QPointF>{{0, 0}, {0, 28}}));
-    p = F::place({chip, QSizeF(500, 30), chip}, 200, 8);
-    EXPECT_EQ(p.positions, (QList<QPointF>{{0, 0}, {0, 28}, {0, 66}}));
-    EXPECT_EQ(p.height, 86);
-    // Nothing to lay out.
-    EXPECT_EQ(F::place({}, 200, 8).height, 0);
-    EXPECT_EQ(F::place({}, 200, 8, 4).height, 0);
-    // Each chip keeps its 4-point margin at the edges too: the first stands
-    // 4 in from the corner, and the last of a row wraps once its margin
-    // would cross the right edge.
-    p = F::place({chip, chip, chip}, 203, 8, 4);
-    EXPECT_EQ(p.positions, (QList<QPointF>{{4, 4}, {72, 4}, {4, 32}}));
-    EXPECT_EQ(p.height, 56);
-    p = F::place({chip, chip, chip}, 204, 8, 4);
-    EXPECT_EQ(p.positions.at(2), QPointF(140, 4));
-    EXPECT_EQ(p.height, 28);
+    const QList<Case> cases = {
+        {"fits on one row, 8 apart", {chip, chip, chip}, 300, 0, {{0, 0}, {68, 0}, {136, 0}}, 28},
+        {"three padded 50 in 140: a third would end at 150", {{42, 20}, {42, 20}, {42, 20}}, 140, 0,
+         {{0, 0}, {50, 0}, {0, 28}}, 56},
+        {"a padded box ending exactly at the width stays", {chip, {124, 20}}, 200, 0, {{0, 0}, {68, 0}}, 28},
+        {"a fraction more wraps", {chip, {124.5, 20}}, 200, 0, {{0, 0}, {0, 28}}, 56},
+        {"the chip's own edge fits, its spacing does not", {{709, 20}, {203, 20}}, 920, 0, {{0, 0}, {0, 28}}, 56},
+        {"wider than the whole width: a row of its own, none empty above", {{500, 20}, chip}, 200, 0,
+         {{0, 0}, {0, 28}}, 56},
+        {"the chip after a wide one starts another row", {chip, {500, 30}, chip}, 200, 0,
+         {{0, 0}, {0, 28}, {0, 66}}, 94},
+        {"rows advance by the tallest chip of the row above", {chip, {60, 40}, chip}, 140, 0,
+         {{0, 0}, {68, 0}, {0, 48}}, 76},
+        {"nothing to lay out", {}, 200, 0, {}, 0},
+        {"nothing to lay out, with a margin", {}, 200, 4, {}, 0},
+        // Chips with a 4-point margin all round: 4 in from the corner, and the
+        // last of a row wraps once its margin would cross the right edge.
+        {"margins: the third crosses by one", {chip, chip, chip}, 203, 4, {{4, 4}, {72, 4}, {4, 32}}, 56},
+        {"margins: the third ends at the edge", {chip, chip, chip}, 204, 4, {{4, 4}, {72, 4}, {140, 4}}, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto p = kv::FlowLayout::place(c.sizes, c.width, 8, c.padding);
+        EXPECT_EQ(p.positions, c.positions);
+        EXPECT_EQ(p.height, c.height);
+    }
 }
 
 TEST(SymbolIcons, EveryNameDrawsAnInstalledIcon)

@@ -223,6 +223,34 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+TextColours textColours(const QImage& image, const QRect& rect)
+{
+    const QRect area = rect.intersected(image.rect());
+    if (area.isEmpty())
+        return {};
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    QRgb ink = background;
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double c = contrastRatio(QColor(it.key()), QColor(background));
+        if (c > best) {
+            best = c;
+            ink = it.key();
+        }
+    }
+    return {QColor(ink), QColor(background)};
+}
+
 double textContrast(const QImage& image, const QRect& rect)
 {
     const QRect area = rect.intersected(image.rect());

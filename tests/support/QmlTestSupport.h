@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-class QColor;
+#include <QColor>
 class QImage;
 class QObject;
 class QQuickItem;
@@ -86,6 +86,15 @@ double contrastRatio(const QColor& a, const QColor& b);
 // behind it: the background is the most common colour of the rectangle,
 // the text the pixel that stands out from it the most.
 double textContrast(const QImage& image, const QRect& rect);
+// The colour a text in `rect` of `image` is drawn in and what lies behind
+// it, as textContrast finds them: the most common colour of the rectangle,
+// and the pixel that stands out from it the most (where a stroke covers a
+// whole pixel, the text's own colour).
+struct TextColours {
+    QColor ink;
+    QColor background;
+};
+TextColours textColours(const QImage& image, const QRect& rect);
 
 // The visible, non-empty Text items below `root`, popups' contents included
 // when `root` is a window's content item. `inViewOnly` leaves out texts
