@@ -31,21 +31,21 @@ Item {
                                       && Window.visibility !== Window.Minimized && Window.active
     // The picture breathes by 5 % over 4 s each way and floats 10 points
     // up over 3 s each way, eased at both ends, without end.
-    SequentialAnimation on breatheAmount {
+    SequentialAnimation {
         objectName: "zeroStateBreath"
         loops: Animation.Infinite
         running: true
         paused: !zero.animating
-        NumberAnimation { from: 1.0; to: 1.05; duration: 4000; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1.05; to: 1.0; duration: 4000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: zero; property: "breatheAmount"; from: 1.0; to: 1.05; duration: 4000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: zero; property: "breatheAmount"; from: 1.05; to: 1.0; duration: 4000; easing.type: Easing.InOutQuad }
     }
-    SequentialAnimation on floatOffset {
+    SequentialAnimation {
         objectName: "zeroStateFloat"
         loops: Animation.Infinite
         running: true
         paused: !zero.animating
-        NumberAnimation { from: 0; to: -10; duration: 3000; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: -10; to: 0; duration: 3000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: zero; property: "floatOffset"; from: 0; to: -10; duration: 3000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: zero; property: "floatOffset"; from: -10; to: 0; duration: 3000; easing.type: Easing.InOutQuad }
     }
 
     implicitWidth: column.implicitWidth

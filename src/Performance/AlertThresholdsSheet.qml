@@ -61,7 +61,7 @@ AppSheet {
                 implicitWidth: 16
                 implicitHeight: 16
                 radius: 8
-                color: thresholdSlider.pressed ? Theme.secondaryLabel : Theme.white
+                color: thresholdSlider.pressed ? Theme.gray : Theme.white
             }
             // Its label's words without the colon, and the ring of every control.
             Accessible.name: threshold.modelData.label.replace(/:$/, "")

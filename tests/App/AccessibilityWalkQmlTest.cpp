@@ -756,6 +756,17 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
     QQuickItem* layer = qobject_cast<QQuickItem*>(opened);
     if (opened && !layer)
         layer = qvariant_cast<QQuickItem*>(opened->property("contentItem"))->parentItem();
+    // The finder's start picture breathes and floats for as long as it is
+    // in sight: held where it is, so that the rest can be seen to rest.
+    std::function<void(QQuickItem*)> hold = [&](QQuickItem* at) {
+        if (at->objectName() == QLatin1String("zeroStateView"))
+            for (const char* motion : {"zeroStateBreath", "zeroStateFloat"})
+                if (QObject* animation = at->findChild<QObject*>(QLatin1String(motion)))
+                    animation->setProperty("paused", true);
+        for (QQuickItem* child : at->childItems())
+            hold(child);
+    };
+    hold(win->contentItem());
     if (layer)
         ASSERT_TRUE(kvtest::waitForStill(layer));
     // What the place looks like, for whoever reads a failure.
