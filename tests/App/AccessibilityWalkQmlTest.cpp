@@ -729,21 +729,29 @@ protected:
         }
         return problems;
     }
+
+    // The window over the fixture home, on the wizard's step or past the
+    // setup, at the size the walk is run at.
+    void openWindowFor(const Place& place)
+    {
+        writeHomeFixture();
+        if (place.wizardStep >= 0) {
+            kv::UserDefaults::standard().setValue("wizardCurrentStep", place.wizardStep);
+            open(false);
+            ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("wizardStepLoader")));
+        } else {
+            open();
+        }
+        const bool at150 = win->devicePixelRatio() > 1.25;
+        win->resize(at150 ? QSize(1280, 720) : QSize(1366, 768));
+    }
 };
 
 TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
 {
     const Place& place = GetParam();
-    writeHomeFixture();
-    if (place.wizardStep >= 0) {
-        kv::UserDefaults::standard().setValue("wizardCurrentStep", place.wizardStep);
-        open(false);
-        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("wizardStepLoader")));
-    } else {
-        open();
-    }
+    ASSERT_NO_FATAL_FAILURE(openWindowFor(place));
     const bool at150 = win->devicePixelRatio() > 1.25;
-    win->resize(at150 ? QSize(1280, 720) : QSize(1366, 768));
     if (place.demo)
         kv::DemoDataService::shared().setDemoModeType("silicon");
     if (place.wizardStep < 0) {
@@ -813,16 +821,7 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
 TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
 {
     const Place& place = GetParam();
-    writeHomeFixture();
-    if (place.wizardStep >= 0) {
-        kv::UserDefaults::standard().setValue("wizardCurrentStep", place.wizardStep);
-        open(false);
-        ASSERT_TRUE(kvtest::waitForStill(find<QQuickItem>("wizardStepLoader")));
-    } else {
-        open();
-    }
-    const bool at150 = win->devicePixelRatio() > 1.25;
-    win->resize(at150 ? QSize(1280, 720) : QSize(1366, 768));
+    ASSERT_NO_FATAL_FAILURE(openWindowFor(place));
     auto reader = std::make_unique<ReaderOnTheLine>();
     if (place.demo)
         kv::DemoDataService::shared().setDemoModeType("silicon");

@@ -253,24 +253,11 @@ TextColours textColours(const QImage& image, const QRect& rect)
 
 double textContrast(const QImage& image, const QRect& rect)
 {
-    const QRect area = rect.intersected(image.rect());
-    if (area.isEmpty())
+    // The contrast of the ink that stands out most from the most common colour.
+    if (rect.intersected(image.rect()).isEmpty())
         return 0;
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    double best = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, contrastRatio(QColor(it.key()), QColor(background)));
-    return best;
+    const TextColours c = textColours(image, rect);
+    return contrastRatio(c.ink, c.background);
 }
 
 QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly, QHash<QQuickItem*, QRectF>* inView)
