@@ -56,6 +56,15 @@ protected:
         at150 = win->devicePixelRatio() > 1.25;
         win->resize(at150 ? QSize(1280, 720) : QSize(1366, 768));
     }
+    // The swipe review shown with two files queued.
+    void showSwipeReviewOfTwo()
+    {
+        bool loaded = false;
+        kv::FlickdeckService::shared().loadManualQueue(
+            {home.writeFile("Review/a.jpg", 300'000), home.writeFile("Review/b.pdf", 200'000)}, [&] { loaded = true; });
+        ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
+        showTab(kv::Screen::flickdeck);
+    }
     void TearDown() override
     {
         QAccessible::setActive(false);
@@ -445,11 +454,7 @@ TEST_F(KeyboardReach, TheJoystickIsANamedControlThatAnswersTheArrows)
 
     kv::Settings::shared().setEnableViralJoystick(true);
     kv::FlickdeckService& deck = kv::FlickdeckService::shared();
-    bool loaded = false;
-    deck.loadManualQueue({home.writeFile("Review/a.jpg", 300'000), home.writeFile("Review/b.pdf", 200'000)},
-                         [&] { loaded = true; });
-    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
-    showTab(kv::Screen::flickdeck);
+    ASSERT_NO_FATAL_FAILURE(showSwipeReviewOfTwo());
     ASSERT_TRUE(kvtest::tabTo(win, "focusPrompt"));
     QTest::keyClick(win, Qt::Key_Return);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !find<QQuickItem>("focusPrompt")->isVisible(); }));
@@ -468,11 +473,7 @@ TEST_F(KeyboardReach, TheOnScreenKeysAreNamedButtonsAndTheArrowsAreTold)
 {
     open();
     kv::FlickdeckService& deck = kv::FlickdeckService::shared();
-    bool loaded = false;
-    deck.loadManualQueue({home.writeFile("Review/a.jpg", 300'000), home.writeFile("Review/b.pdf", 200'000)},
-                         [&] { loaded = true; });
-    ASSERT_TRUE(kvtest::waitUntil([&] { return loaded; }));
-    showTab(kv::Screen::flickdeck);
+    ASSERT_NO_FATAL_FAILURE(showSwipeReviewOfTwo());
     auto* prompt = find<QQuickItem>("focusPrompt");
     ASSERT_TRUE(prompt);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(prompt);
