@@ -136,6 +136,9 @@ Rectangle {
                                 Column {
                                     id: figure
                                     required property var modelData
+                                    // Whole pixels, so the next figure's words
+                                    // start on a pixel and draw sharp.
+                                    width: Math.ceil(implicitWidth)
                                     spacing: 2
                                     Text { objectName: figure.modelData.n; textFormat: Text.PlainText; text: figure.modelData.v; color: Theme.readableOn(figure.modelData.c, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.headlineSize, Font.Bold) }
                                     Text { textFormat: Text.PlainText; text: figure.modelData.l; color: Theme.readableOn(Theme.gray, Qt.rgba(0.16, 0.16, 0.16, 1)); font: Theme.font(Theme.caption2Size) }
