@@ -1,7 +1,9 @@
 #include "support/MountIsolation.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QStandardPaths>
@@ -105,6 +107,22 @@ int runEachInAChild(const std::vector<std::string>& names, int argc, char** argv
     const QString platform = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libq")
                              + qEnvironmentVariable("QT_QPA_PLATFORM") + QStringLiteral(".so");
     ::dlopen(QFile::encodeName(platform).constData(), RTLD_NOW);
+#ifdef KV_WITH_QML_PLUGIN
+    // Likewise the QML modules' plugins every window loads (and the
+    // libraries they bring): each would otherwise be mapped and bound again
+    // in every child, a fifth of a short window test's time.
+    const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    for (const char* module : {"QtCore", "QtMultimedia", "QtQml/WorkerScript", "QtQuick/Controls", "QtQuick/Controls/impl",
+                               "QtQuick/Controls/Basic", "QtQuick/Controls/Basic/impl", "QtQuick/Controls/Fusion",
+                               "QtQuick/Controls/Fusion/impl", "QtQuick/Layouts", "QtQuick/Shapes", "QtQuick/Templates",
+                               "QtQuick/Window"})
+        for (const QFileInfo& plugin :
+             QDir(imports + QLatin1Char('/') + QLatin1String(module)).entryInfoList({QStringLiteral("lib*.so")}, QDir::Files))
+            ::dlopen(QFile::encodeName(plugin.filePath()).constData(), RTLD_NOW);
+    ::dlopen(QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so"))
+                 .constData(),
+             RTLD_NOW);
+#endif
     std::vector<std::string> failed;
     for (const std::string& name : names) {
         std::fflush(stdout);
