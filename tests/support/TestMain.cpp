@@ -109,8 +109,8 @@ int runEachInAChild(const std::vector<std::string>& names, int argc, char** argv
     ::dlopen(QFile::encodeName(platform).constData(), RTLD_NOW);
 #ifdef KV_WITH_QML_PLUGIN
     // Likewise the QML modules' plugins every window loads (and the
-    // libraries they bring): each would otherwise be mapped and bound again
-    // in every child, a fifth of a short window test's time.
+    // libraries they bring), which every child would otherwise map and bind
+    // again: about 6 % of a short window test's processor time.
     const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
     for (const char* module : {"QtCore", "QtMultimedia", "QtQml/WorkerScript", "QtQuick/Controls", "QtQuick/Controls/impl",
                                "QtQuick/Controls/Basic", "QtQuick/Controls/Basic/impl", "QtQuick/Controls/Fusion",
