@@ -1,9 +1,7 @@
 #include "support/MountIsolation.h"
 #include "support/TempHome.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QStandardPaths>
@@ -22,13 +20,7 @@
 #include <string>
 #include <vector>
 
-#ifdef KV_WITH_QML_PLUGIN
-#include "App/Launch.h"
-
-#include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
-Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
-#endif
+#include "support/QmlTestMain.h"
 
 namespace {
 
@@ -81,15 +73,9 @@ int runHere(int argc, char** argv)
     kvtest::isolateMounts();
     kvtest::TempHome home;
     QGuiApplication app(argc, argv);
-#ifdef KV_WITH_QML_PLUGIN
-    // The controls' style of the application, so screens look as they do there.
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // On a real X display the renderer is the one the application itself
-    // chooses there (software where OpenGL is drawn by the processor), so
-    // window tests draw what ships, at its speed.
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb")
-        kv::chooseRenderer();
-#endif
+    // A binary of window tests sets up the application's style and renderer.
+    if (kvtest::prepareQmlApplication)
+        kvtest::prepareQmlApplication();
     // Work a test left running ends as the application object begins to go,
     // as it does when the application quits (Platform/Background.h).
     return RUN_ALL_TESTS();
@@ -107,22 +93,9 @@ int runEachInAChild(const std::vector<std::string>& names, int argc, char** argv
     const QString platform = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libq")
                              + qEnvironmentVariable("QT_QPA_PLATFORM") + QStringLiteral(".so");
     ::dlopen(QFile::encodeName(platform).constData(), RTLD_NOW);
-#ifdef KV_WITH_QML_PLUGIN
-    // Likewise the QML modules' plugins every window loads (and the
-    // libraries they bring), which every child would otherwise map and bind
-    // again: about 6 % of a short window test's processor time.
-    const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
-    for (const char* module : {"QtCore", "QtMultimedia", "QtQml/WorkerScript", "QtQuick/Controls", "QtQuick/Controls/impl",
-                               "QtQuick/Controls/Basic", "QtQuick/Controls/Basic/impl", "QtQuick/Controls/Fusion",
-                               "QtQuick/Controls/Fusion/impl", "QtQuick/Layouts", "QtQuick/Shapes", "QtQuick/Templates",
-                               "QtQuick/Window"})
-        for (const QFileInfo& plugin :
-             QDir(imports + QLatin1Char('/') + QLatin1String(module)).entryInfoList({QStringLiteral("lib*.so")}, QDir::Files))
-            ::dlopen(QFile::encodeName(plugin.filePath()).constData(), RTLD_NOW);
-    ::dlopen(QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so"))
-                 .constData(),
-             RTLD_NOW);
-#endif
+    // And what a binary of window tests loads in each (the QML plugins).
+    if (kvtest::preloadQmlPlugins)
+        kvtest::preloadQmlPlugins();
     std::vector<std::string> failed;
     for (const std::string& name : names) {
         std::fflush(stdout);
