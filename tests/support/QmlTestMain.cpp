@@ -2,14 +2,8 @@
 
 #include "App/Launch.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLibraryInfo>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <dlfcn.h>
 
 Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 
@@ -24,21 +18,6 @@ void prepareQmlApplication()
     // window tests draw what ships, at its speed.
     if (qgetenv("QT_QPA_PLATFORM") == "xcb")
         kv::chooseRenderer();
-}
-
-void preloadQmlPlugins()
-{
-    // Every child would otherwise map and bind these again.
-    const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
-    for (const char* module : {"QtCore", "QtMultimedia", "QtQml/WorkerScript", "QtQuick/Controls", "QtQuick/Controls/impl",
-                               "QtQuick/Controls/Basic", "QtQuick/Controls/Basic/impl", "QtQuick/Layouts",
-                               "QtQuick/Shapes", "QtQuick/Templates", "QtQuick/Window"})
-        for (const QFileInfo& plugin :
-             QDir(imports + QLatin1Char('/') + QLatin1String(module)).entryInfoList({QStringLiteral("lib*.so")}, QDir::Files))
-            ::dlopen(QFile::encodeName(plugin.filePath()).constData(), RTLD_NOW);
-    ::dlopen(QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so"))
-                 .constData(),
-             RTLD_NOW);
 }
 
 } // namespace kvtest

@@ -2,14 +2,11 @@
 
 // What the test main does more in a binary of window tests. Defined only in
 // the binaries that link kv_test_qml_main (kv_add_qml_test), so the test
-// main, built once for every binary, calls each only where it is there.
+// main, built once for every binary, calls it only where it is there.
 namespace kvtest {
 
 // Once the application object exists: the application's controls style,
 // and on an X display the renderer the application itself would choose.
 [[gnu::weak]] void prepareQmlApplication();
-// In the runner, before it forks its tests: loads the QML modules' plugins
-// every window loads, so that each child finds them loaded and bound.
-[[gnu::weak]] void preloadQmlPlugins();
 
 } // namespace kvtest

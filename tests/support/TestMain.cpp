@@ -93,9 +93,6 @@ int runEachInAChild(const std::vector<std::string>& names, int argc, char** argv
     const QString platform = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libq")
                              + qEnvironmentVariable("QT_QPA_PLATFORM") + QStringLiteral(".so");
     ::dlopen(QFile::encodeName(platform).constData(), RTLD_NOW);
-    // And what a binary of window tests loads in each (the QML plugins).
-    if (kvtest::preloadQmlPlugins)
-        kvtest::preloadQmlPlugins();
     std::vector<std::string> failed;
     for (const std::string& name : names) {
         std::fflush(stdout);
