@@ -7,11 +7,19 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Window tests draw the application's controls style, as the application
+// does: the test main sets it up in every window-test binary.
+TEST(QmlSmoke, WindowTestsUseTheApplicationsControlsStyle)
+{
+    EXPECT_EQ(QQuickStyle::name(), QStringLiteral("Basic"));
+}
 
 // Every screen the window can show loads without a QML error or warning.
 TEST(QmlSmoke, MainWindowShowsEveryTabWithoutWarnings)

@@ -1,3 +1,4 @@
+#include "App/Launch.h"
 #include "App/WindowRoom.h"
 #include "Demo/DemoDataService.h"
 #include "ImportantItems/FakeAuthenticator.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QQuickItem>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -204,6 +206,10 @@ TEST_P(FittedWindow, EveryScreenFitsWithoutASidewaysBar)
     }
     open();
     ASSERT_TRUE(kvtest::fittedToScreen(win));
+    // Drawn as the application draws on this display: software where its
+    // OpenGL is drawn by the processor.
+    const bool software = chooseSceneGraphBackend(std::nullopt, probeGlRenderer()) == QStringLiteral("software");
+    EXPECT_EQ(win->rendererInterface()->graphicsApi() == QSGRendererInterface::Software, software);
     ASSERT_TRUE(kvtest::waitForFrame(win));
     std::optional<ServerGeometry> server;
     ASSERT_TRUE(kvtest::waitUntil([&] {
