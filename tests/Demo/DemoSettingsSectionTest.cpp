@@ -44,7 +44,7 @@ TEST(DemoSettingsSection, LoadsAndFollowsSettings)
     // only follows it.
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoPersonaRaw, "Student Gamer");
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::useJSONDemoData, true);
-    QTest::qWaitFor([&] { return exportDialog->property("suggestedName").toString() == "gamer_manifest.json" && json->property("checked").toBool(); }, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exportDialog->property("suggestedName").toString() == "gamer_manifest.json" && json->property("checked").toBool(); }, 20000));
     EXPECT_EQ(exportDialog->property("suggestedName").toString(), "gamer_manifest.json");
     EXPECT_TRUE(json->property("checked").toBool());
 
