@@ -567,7 +567,25 @@ TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
 // settings sheet below its scrolled part, are drawn inside the sheet: none
 // of them shows past its bottom edge, and scrolling to the end of the page
 // shows them whole.
-using CopywriterInSettings = kvtest::MainWindowTest;
+class CopywriterInSettings : public kvtest::MainWindowTest {
+protected:
+    // Opens the settings sheet on its marketing tab and waits until it is at
+    // rest with its "Generate Viral Copy" button there.
+    void openCopywriter()
+    {
+        content->setProperty("showSettings", true);
+        sheet = find("settingsSheet");
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
+        QObject* view = find("settingsView");
+        ASSERT_TRUE(view);
+        view->setProperty("selectedTab", 3);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (generate = find("aiGenerateButton")) != nullptr; }));
+        ASSERT_TRUE(kvtest::waitForStill(sheet));
+    }
+    QObject* sheet = nullptr;
+    QObject* generate = nullptr;
+};
 
 TEST_F(CopywriterInSettings, GeneratedCopyStaysInsideTheSheet)
 {
@@ -577,16 +595,7 @@ TEST_F(CopywriterInSettings, GeneratedCopyStaysInsideTheSheet)
     ai.hostedDelayMs = 10;
     open();
     win->resize(1366, 768);
-    content->setProperty("showSettings", true);
-    QObject* sheet = find("settingsSheet");
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
-    QObject* view = find("settingsView");
-    ASSERT_TRUE(view);
-    view->setProperty("selectedTab", 3);
-    QObject* generate = nullptr;
-    ASSERT_TRUE(kvtest::waitUntil([&] { return (generate = find("aiGenerateButton")) != nullptr; }));
-    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    ASSERT_NO_FATAL_FAILURE(openCopywriter());
     const QImage before = win->grabWindow();
     kvtest::press(generate, "Generate Viral Copy");
     auto* results = find<QQuickItem>("aiResults");
@@ -651,16 +660,7 @@ TEST_F(CopywriterInSettings, AFailureShowsInTheResultsInSight)
     ai.setEndpointURL(server.url());
     open();
     win->resize(win->devicePixelRatio() > 1.25 ? QSize(1280, 720) : QSize(1366, 768));
-    content->setProperty("showSettings", true);
-    QObject* sheet = find("settingsSheet");
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return sheet->property("opened").toBool(); }));
-    QObject* view = find("settingsView");
-    ASSERT_TRUE(view);
-    view->setProperty("selectedTab", 3);
-    QObject* generate = nullptr;
-    ASSERT_TRUE(kvtest::waitUntil([&] { return (generate = find("aiGenerateButton")) != nullptr; }));
-    ASSERT_TRUE(kvtest::waitForStill(sheet));
+    ASSERT_NO_FATAL_FAILURE(openCopywriter());
     kvtest::press(generate, "Generate Viral Copy");
     auto* results = find<QQuickItem>("aiResults");
     auto* text = find<QQuickItem>("aiResultText");

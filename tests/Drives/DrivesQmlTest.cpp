@@ -71,6 +71,20 @@ protected:
         flick->setProperty("contentY", std::max<qreal>(0, std::min(top, last)));
         kvtest::drainEvents();
     }
+    // The drives screen showing the demo's drives, once the card of the
+    // drive called `drive` is there; null when it never comes.
+    QObject* demoDrivesWith(const QString& drive)
+    {
+        load(true);
+        if (HasFatalFailure())
+            return nullptr;
+        UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+        content->setProperty("selectedTab", 9);
+        QObject* screen = find("externalDrivesView");
+        if (!screen || !kvtest::waitUntil([&] { return find("driveCard_" + drive, screen) != nullptr; }))
+            return nullptr;
+        return screen;
+    }
     QObject* storageTab()
     {
         content->setProperty("showSettings", true);
@@ -85,12 +99,8 @@ protected:
 
 TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
 {
-    load(true);
-    UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
-    content->setProperty("selectedTab", 9);
-    QObject* screen = find("externalDrivesView");
+    QObject* screen = demoDrivesWith(QStringLiteral("Backup HDD"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Backup HDD", screen) != nullptr; }));
     auto* first = qobject_cast<QQuickItem*>(find("driveCard_Samsung T7", screen));
     auto* second = qobject_cast<QQuickItem*>(find("driveCard_Backup HDD", screen));
     ASSERT_TRUE(first && second);
@@ -107,12 +117,8 @@ TEST_F(DrivesScreens, DemoDrivesShowAsCardsInTheirOwnOrder)
 // only as far as they must be to read on the card, not a fixed lighter gray.
 TEST_F(DrivesScreens, TheCardsGrayTextsAreLiftedOnlyAsFarAsTheyMustBe)
 {
-    load(true);
-    UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
-    content->setProperty("selectedTab", 9);
-    QObject* screen = find("externalDrivesView");
+    QObject* screen = demoDrivesWith(QStringLiteral("Samsung T7"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Samsung T7", screen) != nullptr; }));
     auto* card = qobject_cast<QQuickItem*>(find("driveCard_Samsung T7", screen));
     ASSERT_TRUE(card && kvtest::waitForStill(card));
     const QImage grab = quickWindow()->grabWindow();
@@ -142,12 +148,8 @@ TEST_F(DrivesScreens, TheCardsGrayTextsAreLiftedOnlyAsFarAsTheyMustBe)
 // gradient runs from corner to corner.
 TEST_F(DrivesScreens, AHoveredCardGlowsAndItsTileRunsDiagonally)
 {
-    load(true);
-    UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
-    content->setProperty("selectedTab", 9);
-    QObject* screen = find("externalDrivesView");
+    QObject* screen = demoDrivesWith(QStringLiteral("Samsung T7"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return find("driveCard_Samsung T7", screen) != nullptr; }));
     auto* card = qobject_cast<QQuickItem*>(find("driveCard_Samsung T7", screen));
     auto* tile = qobject_cast<QQuickItem*>(find("driveIconTile", card));
     ASSERT_TRUE(card && tile);

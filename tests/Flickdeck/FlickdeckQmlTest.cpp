@@ -44,6 +44,22 @@ protected:
         kv::DemoDataService::shared().setDemoModeType("off");
         svc.reset();
     }
+    // The level-complete view over a stand-in service: `kept` files kept and
+    // `trashed` trashed in the batch, nothing else.
+    QQuickItem* showLevelComplete(int kept, int trashed)
+    {
+        return QmlViewTest::show(QStringLiteral(R"(FlickdeckLevelCompleteView {
+            service: QtObject {
+                property int kept: %1
+                property int trashed: %2
+                property int tetherfolded: 0
+                property int sorted: 0
+                property real sizeReclaimed: 0
+                property bool voiceFeedbackEnabled: false
+                function reset() {}
+            }
+        })").arg(kept).arg(trashed).toUtf8(), QSizeF(1100, 650));
+    }
     void TearDown() override
     {
         kv::QuickLookPreview::shared().closePreview();
@@ -931,17 +947,7 @@ TEST_F(FlickdeckScreen, TheJoystickDrawsItsStickBlobAndDashedRim)
 // strength, their figures and titles as readable as ever.
 TEST_F(FlickdeckScreen, AVerificationRunDimsOnlyTheOtherTilesSymbols)
 {
-    QQuickItem* root = QmlViewTest::show(R"(FlickdeckLevelCompleteView {
-        service: QtObject {
-            property int kept: 3
-            property int trashed: 0
-            property int tetherfolded: 0
-            property int sorted: 0
-            property real sizeReclaimed: 0
-            property bool voiceFeedbackEnabled: false
-            function reset() {}
-        }
-    })", QSizeF(1100, 650));
+    QQuickItem* root = showLevelComplete(3, 0);
     ASSERT_TRUE(root);
     for (const char* name : {"statTrashed", "statTetherfolded", "statSorted"}) {
         SCOPED_TRACE(name);
@@ -963,17 +969,7 @@ TEST_F(FlickdeckScreen, AVerificationRunDimsOnlyTheOtherTilesSymbols)
 // in a grid 16 in from either side of its 400 points.
 TEST_F(FlickdeckScreen, TheTilesStandTheDefaultInsetIn)
 {
-    QQuickItem* root = QmlViewTest::show(R"(FlickdeckLevelCompleteView {
-        service: QtObject {
-            property int kept: 3
-            property int trashed: 12
-            property int tetherfolded: 0
-            property int sorted: 0
-            property real sizeReclaimed: 0
-            property bool voiceFeedbackEnabled: false
-            function reset() {}
-        }
-    })", QSizeF(1100, 650));
+    QQuickItem* root = showLevelComplete(3, 12);
     ASSERT_TRUE(root);
     for (const char* name : {"statTrashed", "statTetherfolded", "statSorted", "statKept"}) {
         SCOPED_TRACE(name);

@@ -167,17 +167,7 @@ QStringList coveredBy(QQuickItem* button, QQuickItem* root, bool texts)
             under << QStringLiteral("%1 \"%2\"").arg(item->objectName(), item->property("text").toString());
         const QString words = item->property("text").toString();
         if (texts && item->inherits("QQuickText") && !words.trimmed().isEmpty()) {
-            // The glyphs, placed in the text's box by its alignment.
-            const qreal left = item->property("leftPadding").toReal(), top = item->property("topPadding").toReal();
-            const qreal room = item->width() - left - item->property("rightPadding").toReal();
-            const qreal tall = item->height() - top - item->property("bottomPadding").toReal();
-            const qreal w = std::min(room, item->property("contentWidth").toReal());
-            const qreal h = std::min(tall, item->property("contentHeight").toReal());
-            const int halign = item->property("effectiveHorizontalAlignment").toInt();
-            const int valign = item->property("verticalAlignment").toInt();
-            const qreal x = left + (halign & Qt::AlignRight ? room - w : halign & Qt::AlignHCenter ? (room - w) / 2 : 0);
-            const qreal y = top + (valign & Qt::AlignBottom ? tall - h : valign & Qt::AlignVCenter ? (tall - h) / 2 : 0);
-            if (item->mapRectToScene(QRectF(x, y, w, h)).intersected(seen).intersects(face))
+            if (item->mapRectToScene(kvtest::glyphBox(item)).intersected(seen).intersects(face))
                 under << QStringLiteral("text \"%1\"").arg(words);
         }
         if (item->clip())

@@ -348,6 +348,17 @@ protected:
     {
         return QTest::qWaitFor(done, 20000);
     }
+    // Shows a scan of "/" whose Caches row, of `size` bytes, is the user's
+    // cache folder, opens that row's drill-down and waits for its listing;
+    // false when the listing never comes.
+    bool drillIntoCaches(RecordingBreakdown& vm, qint64 size)
+    {
+        DiskCategory caches = slice("Caches", size, Paths::userCaches());
+        caches.folders = {Paths::userCaches()};
+        vm.publishScanResult("/", {caches, slice("Free Space", 5)}, 1'000'000, 5);
+        vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
+        return vm.showDrillDown() && waitFor([&] { return !vm.isDrillingDown(); });
+    }
     kvtest::TempHome home;
 };
 
@@ -402,12 +413,7 @@ TEST_F(BreakdownViewModelTest, TrashingCachesRemovesRowsCountsThemAndRescansOnce
     OverviewSources sources;
     SessionStatsService stats;
     RecordingBreakdown vm({&sources, &stats});
-    DiskCategory caches = slice("Caches", 300'000, Paths::userCaches());
-    caches.folders = {Paths::userCaches()};
-    vm.publishScanResult("/", {caches, slice("Free Space", 5)}, 1'000'000, 5);
-    vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
-    EXPECT_TRUE(vm.showDrillDown());
-    ASSERT_TRUE(waitFor([&] { return !vm.isDrillingDown(); }));
+    ASSERT_TRUE(drillIntoCaches(vm, 300'000));
     ASSERT_EQ(vm.drillDownItems().size(), 2);
     ASSERT_TRUE(vm.canDeleteItems());
 
@@ -448,11 +454,7 @@ TEST_F(BreakdownViewModelTest, TrashingTakesOnlyTheListedItem)
     OverviewSources sources;
     SessionStatsService stats;
     RecordingBreakdown vm({&sources, &stats});
-    DiskCategory caches = slice("Caches", 100'000, Paths::userCaches());
-    caches.folders = {Paths::userCaches()};
-    vm.publishScanResult("/", {caches, slice("Free Space", 5)}, 1'000'000, 5);
-    vm.drillDownInto(vm.categories()[0].id.toString(QUuid::WithoutBraces));
-    ASSERT_TRUE(waitFor([&] { return !vm.isDrillingDown(); }));
+    ASSERT_TRUE(drillIntoCaches(vm, 100'000));
     ASSERT_EQ(vm.drillDownItems().size(), 1);
     scene.apply(kvtest::Swap::folderToLink);
 

@@ -96,7 +96,7 @@ TEST(UserDefaults, AChangeSurvivesAKillASecondLater)
         QSettings onDisk(kv::UserDefaults::filePath(), QSettings::IniFormat);
         return onDisk.value("flickdeckActionUp").toString();
     };
-    QTest::qWaitFor([&] { return onDiskValue() == "Skip"; }, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDiskValue() == "Skip"; }, 60000));
     helper.kill();
     helper.waitForFinished();
     EXPECT_EQ(onDiskValue(), "Skip");

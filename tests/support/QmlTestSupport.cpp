@@ -282,6 +282,20 @@ QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly, QHash<QQuickI
     return found;
 }
 
+QRectF glyphBox(const QQuickItem* text)
+{
+    const qreal left = text->property("leftPadding").toReal(), top = text->property("topPadding").toReal();
+    const qreal room = text->width() - left - text->property("rightPadding").toReal();
+    const qreal tall = text->height() - top - text->property("bottomPadding").toReal();
+    const qreal w = std::min(room, text->property("contentWidth").toReal());
+    const qreal h = std::min(tall, text->property("contentHeight").toReal());
+    const int halign = text->property("effectiveHorizontalAlignment").toInt();
+    const int valign = text->property("verticalAlignment").toInt();
+    const qreal x = left + (halign & Qt::AlignRight ? room - w : halign & Qt::AlignHCenter ? (room - w) / 2 : 0);
+    const qreal y = top + (valign & Qt::AlignBottom ? tall - h : valign & Qt::AlignVCenter ? (tall - h) / 2 : 0);
+    return QRectF(x, y, w, h);
+}
+
 QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide, double minimum,
                             bool inViewOnly)
 {
@@ -296,17 +310,7 @@ QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringL
             continue;
         if (text->property("truncated").toBool() && !mayElide.contains(label))
             failures << QStringLiteral("elided: ") + label;
-        // The glyphs' box: the painted size, placed by the text's alignment.
-        const qreal left = text->property("leftPadding").toReal(), top = text->property("topPadding").toReal();
-        const qreal room = text->width() - left - text->property("rightPadding").toReal();
-        const qreal tall = text->height() - top - text->property("bottomPadding").toReal();
-        const qreal w = std::min(room, text->property("contentWidth").toReal());
-        const qreal h = std::min(tall, text->property("contentHeight").toReal());
-        const int halign = text->property("effectiveHorizontalAlignment").toInt();
-        const int valign = text->property("verticalAlignment").toInt();
-        const qreal x = left + (halign & Qt::AlignRight ? room - w : halign & Qt::AlignHCenter ? (room - w) / 2 : 0);
-        const qreal y = top + (valign & Qt::AlignBottom ? tall - h : valign & Qt::AlignVCenter ? (tall - h) / 2 : 0);
-        QRectF box = text->mapRectToScene(QRectF(x, y, w, h));
+        QRectF box = text->mapRectToScene(glyphBox(text));
         if (inViewOnly) {
             const QRectF seen = box.intersected(inView.value(text));
             if (seen.height() < box.height() / 2 || seen.width() < box.width() / 2)

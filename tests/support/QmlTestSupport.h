@@ -103,6 +103,10 @@ TextColours textColours(const QImage& image, const QRect& rect);
 // clipping views leave in sight.
 QList<QQuickItem*> visibleTexts(QQuickItem* root, bool inViewOnly = false, QHash<QQuickItem*, QRectF>* inView = nullptr);
 
+// Where a Text item's glyphs are drawn, in its own coordinates: their
+// painted size within its padding, placed by its alignment.
+QRectF glyphBox(const QQuickItem* text);
+
 // Checks every visible text below `root` in a grab of its window: each reads
 // at a contrast of at least `minimum` and none is elided, except the texts
 // listed in `mayElide` (names of the user's files, say). One line per text
