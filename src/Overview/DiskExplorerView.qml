@@ -94,6 +94,9 @@ Rectangle {
             objectName: "explorerTree"
             // Tab stops at the list and the arrow keys walk its rows, framed.
             activeFocusOnTab: true
+            // Heard as itself until a row is current (while the rows come).
+            Accessible.role: Accessible.Tree
+            Accessible.name: "Disk Explorer"
             FocusedList { view: tree; radius: 8 }
             Layout.fillWidth: true
             Layout.fillHeight: true
