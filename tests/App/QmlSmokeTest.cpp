@@ -21,9 +21,12 @@ TEST(QmlSmoke, WindowTestsUseTheApplicationsControlsStyle)
     EXPECT_EQ(QQuickStyle::name(), QStringLiteral("Basic"));
 }
 
-// Every screen the window can show loads without a QML error or warning.
+// Every screen the window can show loads without a QML error or warning,
+// with the views' functions compiled to machine code as the application
+// compiles them (the other window tests interpret them: QmlTestMain.cpp).
 TEST(QmlSmoke, MainWindowShowsEveryTabWithoutWarnings)
 {
+    qunsetenv("QV4_FORCE_INTERPRETER");
     kvtest::TempHome home;
     QQmlEngine engine;
     kvtest::qmlWarnings().clear();
