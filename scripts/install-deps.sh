@@ -3,6 +3,10 @@
 # only missing packages are fetched (so every name is a real package, never
 # a virtual one, which dpkg never lists as installed).
 #   install-deps.sh            what building and running the application need
+#   install-deps.sh --build    only what building it needs
+#   install-deps.sh --run      only what running it needs and its build does
+#                              not (scripts/run.sh installs them while the
+#                              application builds)
 #   install-deps.sh --test     that, plus the test and benchmark libraries and
 #                              the tools the tests run
 #   install-deps.sh --test-build  what building the tests and benchmarks
@@ -21,8 +25,8 @@
 # group, so that additions from parallel work merge without conflicts.
 set -euo pipefail
 
-# Building and running.
-BUILD_RUN_PACKAGES=(
+# Building, and what running needs of it too.
+BUILD_PACKAGES=(
   # Tool chain
   ccache
   cmake
@@ -41,7 +45,6 @@ BUILD_RUN_PACKAGES=(
   libopencv-core-dev
   libopencv-imgproc-dev
   libpam0g-dev
-  libqt6sql6-sqlite
   libqt6svg6
   libsecret-1-dev
   libsqlite3-dev
@@ -70,15 +73,23 @@ BUILD_RUN_PACKAGES=(
   qt6-base-dev-tools
   qt6-declarative-dev
   qt6-declarative-dev-tools
-  qt6-image-formats-plugins
   qt6-multimedia-dev
   qt6-pdf-dev
   qt6-qpa-plugins
   qt6-shadertools-dev
   qt6-speech-dev
-  qt6-speech-flite-plugin
   qt6-svg-dev
   qt6-webengine-dev
+)
+
+# What only running the application needs: nothing the build reads or runs
+# (the build renders the icon with Qt's own offscreen platform and its SVG
+# plugin, both in the libraries above).
+RUN_PACKAGES=(
+  # Plugins Qt loads
+  libqt6sql6-sqlite
+  qt6-image-formats-plugins
+  qt6-speech-flite-plugin
   # Fonts
   fonts-dejavu-core
   fonts-inter
@@ -145,15 +156,17 @@ PACKAGE_PACKAGES=(
   lintian
 )
 
-PACKAGES=("${BUILD_RUN_PACKAGES[@]}")
+PACKAGES=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 case "${1:-}" in
+  --build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
+  --run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
   --test) PACKAGES+=("${TEST_BUILD_PACKAGES[@]}" "${TEST_RUN_PACKAGES[@]}") ;;
   --test-build) PACKAGES+=("${TEST_BUILD_PACKAGES[@]}") ;;
   --test-run) PACKAGES=("${TEST_RUN_PACKAGES[@]}") ;;
   --bench) PACKAGES+=("${TEST_BUILD_PACKAGES[@]}" "${TEST_RUN_PACKAGES[@]}" "${BENCH_PACKAGES[@]}") ;;
   --package) PACKAGES+=("${PACKAGE_PACKAGES[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--test|--test-build|--test-run|--bench|--package]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--build|--run|--test|--test-build|--test-run|--bench|--package]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -43,11 +43,17 @@ else
     TIMEOUT_SCALE=1
 fi
 # Tests and benchmarks are switched on explicitly: scripts/run.sh configures
-# the same folder with them off, and a cached OFF would otherwise stay. The
-# build type and flags are the ones run.sh uses (CMakeLists.txt), so what it
-# built is reused.
+# the same folder with them off where the test libraries were not installed
+# yet, and a cached OFF would otherwise stay. The build type and flags are
+# the ones run.sh uses (CMakeLists.txt), so what it built is reused. A folder
+# configured so already is not configured again: the build below configures
+# it anew itself when a CMakeLists.txt changed.
 phase configure
-cmake -S . -B "$BUILD_DIR" -G Ninja -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH="$BENCH" -DKV_SANITIZE="$SANITIZE"
+cache="$BUILD_DIR/CMakeCache.txt"
+if ! { [ -f "$cache" ] && grep -qx "KV_BUILD_TESTS:BOOL=ON" "$cache" &&
+       grep -qx "KV_BUILD_BENCH:BOOL=$BENCH" "$cache" && grep -qx "KV_SANITIZE:BOOL=$SANITIZE" "$cache"; }; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH="$BENCH" -DKV_SANITIZE="$SANITIZE"
+fi
 phase build-tests
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 phase test-tools
