@@ -11,6 +11,10 @@
 #                              the tools the tests run
 #   install-deps.sh --test-build  what building the tests and benchmarks
 #                              needs: the first list and the test libraries
+#   install-deps.sh --has-test-libraries  installs nothing: exits 0 when
+#                              the test and benchmark libraries (those of
+#                              --test-build beyond the first list) are
+#                              installed, 1 when not (scripts/run.sh)
 #   install-deps.sh --test-run    only the tools the tests run, which the
 #                              build does not need (scripts/test.sh installs
 #                              them while the tests build)
@@ -157,7 +161,9 @@ PACKAGE_PACKAGES=(
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
+check_only=""
 case "${1:-}" in
+  --has-test-libraries) PACKAGES=("${TEST_BUILD_PACKAGES[@]}"); check_only=yes ;;
   --build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
   --run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
   --test) PACKAGES+=("${TEST_BUILD_PACKAGES[@]}" "${TEST_RUN_PACKAGES[@]}") ;;
@@ -166,13 +172,14 @@ case "${1:-}" in
   --bench) PACKAGES+=("${TEST_BUILD_PACKAGES[@]}" "${TEST_RUN_PACKAGES[@]}" "${BENCH_PACKAGES[@]}") ;;
   --package) PACKAGES+=("${PACKAGE_PACKAGES[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--build|--run|--test|--test-build|--test-run|--bench|--package]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--build|--run|--test|--test-build|--has-test-libraries|--test-run|--bench|--package]" >&2; exit 2 ;;
 esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+[ -z "$check_only" ] || exit $(( ${#missing[@]} > 0 ))
 
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""

@@ -19,13 +19,8 @@ phase packages
 # minute) are installed while the tests build, and waited for before they
 # run.
 bash scripts/install-deps.sh --test-build
-deps_log="$(mktemp "${TMPDIR:-/tmp}/kv-test-tools-XXXXXX.log")"
-bash scripts/install-deps.sh --test-run >"$deps_log" 2>&1 &
-deps_pid=$!
-# A failed build still lets the install finish: an apt run stopped halfway
-# leaves the package database for the user to mend. Its log stays only when
-# it failed.
-trap 'wait "$deps_pid" 2>/dev/null && rm -f "$deps_log" || true' EXIT
+. scripts/install-beside.sh
+install_beside --test-run
 if [ "$SANITIZE" = ON ]; then
     BUILD_DIR="${BUILD_DIR:-build-asan}"
     BENCH=OFF
@@ -57,13 +52,7 @@ fi
 phase build-tests
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 phase test-tools
-if ! wait "$deps_pid"; then
-    cat "$deps_log" >&2
-    echo "installing the tools the tests run failed (scripts/install-deps.sh --test-run)" >&2
-    exit 1
-fi
-trap - EXIT
-rm -f "$deps_log"
+wait_for_install "the tools the tests run"
 export QT_QPA_PLATFORM=offscreen
 # The tests make and drop many window-sized pictures. glibc would give each
 # back to the system and fault in fresh pages for the next one, and on a
