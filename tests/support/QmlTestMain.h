@@ -6,7 +6,8 @@
 namespace kvtest {
 
 // Once the application object exists: the application's controls style,
-// and on an X display the renderer the application itself would choose.
+// on an X display the renderer the application itself would choose, and
+// the QML interpreter for the views' functions.
 [[gnu::weak]] void prepareQmlApplication();
 
 } // namespace kvtest

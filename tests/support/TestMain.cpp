@@ -73,7 +73,8 @@ int runHere(int argc, char** argv)
     kvtest::isolateMounts();
     kvtest::TempHome home;
     QGuiApplication app(argc, argv);
-    // A binary of window tests sets up the application's style and renderer.
+    // A binary of window tests sets up the application's style and renderer
+    // and the views' interpreter (QmlTestMain.cpp).
     if (kvtest::prepareQmlApplication)
         kvtest::prepareQmlApplication();
     // Work a test left running ends as the application object begins to go,
