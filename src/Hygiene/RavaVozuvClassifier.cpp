@@ -1,6 +1,7 @@
 #include "Hygiene/RavaVozuvClassifier.h"
 
 #include "Format/FileKinds.h"
+#include "Platform/Background.h"
 #include "Platform/Paths.h"
 #include "Platform/SystemFolders.h"
 #include "Search/TextCache.h"
@@ -8,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
-#include <QtConcurrent>
 
 namespace kv {
 
@@ -299,14 +299,18 @@ void ReasonSets::share(QSet<QString>& reasons)
 
 Classification classifyResults(const QList<MetadataItem>& items, const ClassifyContext& context)
 {
-    // Texts are read in parallel; the order of the items is kept.
-    const QList<Outcome> outcomes = QtConcurrent::blockingMapped<QList<Outcome>>(
-        items, [&context](const MetadataItem& item) { return classifyOne(item, context); });
+    // Texts are read in parallel, on threads of this call's own: it runs as
+    // a task of the global pool, and a task that waits on that pool for more
+    // of its own never wakes where the pool has no other thread (one core,
+    // or every thread so waiting), and the window, whose painting queues
+    // there too, freezes with it. The order of the items is kept.
+    std::vector<Outcome> outcomes(size_t(items.size()));
+    parallelFor(int(items.size()), [&](int i) { outcomes[size_t(i)] = classifyOne(items[i], context); });
     Classification result;
     QHash<QString, qsizetype> indexOfPath;
     ReasonSets reasonSets;
-    for (qsizetype i = 0; i < outcomes.size(); ++i) {
-        const Outcome& o = outcomes[i];
+    for (qsizetype i = 0; i < qsizetype(outcomes.size()); ++i) {
+        const Outcome& o = outcomes[size_t(i)];
         if (o.content.searched && !o.content.readable)
             result.unreadable.push_back({items[i].path, o.content.error});
         else if (o.content.truncated)

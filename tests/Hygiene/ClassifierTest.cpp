@@ -3,8 +3,14 @@
 #include "Hygiene/ScatteredFile.h"
 #include "support/TempHome.h"
 
+#include <QThreadPool>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 
 namespace {
 
@@ -243,6 +249,39 @@ TEST(ClassifierTest, EqualReasonSetsAreHeldOnce)
     kv::ScatteredFile changed = r.files[0];
     changed.matchedReasons.insert("Contains Text");
     EXPECT_EQ(r.files[2].matchedReasons, QSet<QString>{"passport"});
+}
+
+// The service classifies as a task of the global pool. Where that pool has
+// one thread (a machine, or a process, with one core), the task must not
+// wait on the pool for help: nothing would ever run it, and the window's
+// painting, which queues there too, would freeze. The order is kept.
+TEST(ClassifierTest, ClassifyingAsTheGlobalPoolsOnlyTaskFinishes)
+{
+    const QString h = "/home/u";
+    kv::ClassifyContext ctx;
+    ctx.home = h;
+    ctx.keywords = {"passport"};
+    QList<kv::MetadataItem> items;
+    for (int i = 0; i < 40; ++i)
+        items << item(h + QStringLiteral("/Docs/passport %1.txt").arg(i));
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::promise<kv::Classification> promise;
+    std::future<kv::Classification> done = promise.get_future();
+    pool->start([&] { promise.set_value(kv::classifyResults(items, ctx)); });
+    // A generous bound: the work is a few microseconds; only a deadlock
+    // reaches it, and the pool's thread can then never be waited for.
+    if (done.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "classifying waited on its own pool";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    const kv::Classification r = done.get();
+    pool->setMaxThreadCount(threads);
+    ASSERT_EQ(r.files.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(r.files[i].path, items[i].path);
 }
 
 TEST(ClassifierTest, MergingAQuerysFilesIntoTheScansTable)
