@@ -4,6 +4,7 @@
 #include "Demo/DemoDataService.h"
 #include "Demo/DemoMode.h"
 #include "Platform/AppInfo.h"
+#include "Platform/Background.h"
 #include "Platform/MediaBackend.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Settings.h"
@@ -48,6 +49,7 @@ int answerCommandLine(int argc, char* argv[])
 void prepareLaunch()
 {
     MemoryRelief::configureHeap();
+    leaveGlobalPoolRoomForPictures();
     // Every launch starts on real data; a switch left on is told like any
     // other change of it, so the demo documents go with it.
     const bool switchWasOn = DemoDataService::demoModeType() != DemoModeType::off;

@@ -92,6 +92,14 @@ void detail::watchApplication()
         qAddPostRoutine(waitForOurWork);
 }
 
+void leaveGlobalPoolRoomForPictures()
+{
+    constexpr int fewest = 4;
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    if (pool->maxThreadCount() < fewest)
+        pool->setMaxThreadCount(fewest);
+}
+
 WorkerPool::WorkerPool(QObject* parent) : QThreadPool(parent)
 {
     detail::watchApplication();

@@ -84,6 +84,14 @@ public:
     ~WorkerPool() override;
 };
 
+// Qt Gui scales and converts big pictures on Qt's global pool and waits for
+// them on the thread that draws, the window's included; our own long work
+// (scans, searches) runs on that pool too. With one thread per core, as Qt
+// sizes it, a machine of one or two cores froze the window for as long as
+// that work filled the pool. Gives the pool room for a few threads more
+// than such work takes at once; called once at start.
+void leaveGlobalPoolRoomForPictures();
+
 namespace detail {
 // Arranges the wait above for the application object of the moment, once.
 void watchApplication();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QSemaphore>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace kv;
@@ -192,6 +194,36 @@ TEST(Background, ParallelForRunsEveryIndexOnceAlsoWhenNested)
         ASSERT_EQ(hits[i].load(), 1) << i;
     parallelFor(0, [&](int) { hits[0]++; });
     EXPECT_EQ(hits[0].load(), 1);
+}
+
+// Long work of ours fills Qt's global pool, sized as Qt sizes it for one
+// core, while a picture is scaled smoothly (as a window draws an icon or a
+// thumbnail): Qt Gui splits that over the same pool and waits for it, so
+// it must find room there rather than wait for the work to end.
+TEST(Background, APictureIsScaledWhileLongWorkFillsTheGlobalPoolOfOneCore)
+{
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    leaveGlobalPoolRoomForPictures();
+    QSemaphore workMayEnd;
+    runInBackground(*pool, [&] { workMayEnd.acquire(); });
+    std::promise<QSize> scaledPromise;
+    std::future<QSize> scaled = scaledPromise.get_future();
+    std::thread drawing([&] {
+        QImage picture(1600, 1600, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::darkCyan);
+        scaledPromise.set_value(picture.scaled(900, 700, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).size());
+    });
+    // Bounded only so that a wait fails the test: the work then ends and
+    // the scaling with it.
+    const bool whileWorkRan = scaled.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    workMayEnd.release();
+    drawing.join();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    EXPECT_TRUE(whileWorkRan);
+    EXPECT_EQ(scaled.get(), QSize(900, 700));
 }
 
 // Work still running when the application object goes (a page drawn, a text

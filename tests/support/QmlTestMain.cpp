@@ -1,6 +1,7 @@
 #include "support/QmlTestMain.h"
 
 #include "App/Launch.h"
+#include "Platform/Background.h"
 
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -13,6 +14,8 @@ void prepareQmlApplication()
 {
     // The controls' style of the application, so screens look as they do there.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Room on Qt's global pool for drawing pictures, as the application leaves.
+    kv::leaveGlobalPoolRoomForPictures();
     // On a real X display the renderer is the one the application itself
     // chooses there (software where OpenGL is drawn by the processor), so
     // window tests draw what ships, at its speed.
