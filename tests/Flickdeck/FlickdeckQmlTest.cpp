@@ -612,8 +612,12 @@ TEST_F(FlickdeckScreen, TheArchiveListingLetsTheBackdropThrough)
                            "  FlickdeckPreview { objectName: 'zipPreview'; x: 20; y: 20; width: 400; height: 400; path: '"
                            + zip.toUtf8() + "' } }";
     ASSERT_TRUE(QmlViewTest::show(qml, QSizeF(440, 440)));
-    auto* row = qobject_cast<QQuickItem*>(kvtest::findByName(find("zipPreview"), "archiveRow_1"));
-    ASSERT_TRUE(kvtest::waitUntil([&] { return row && row->isVisible(); }));
+    // The listing is read in the background: its rows come when it is.
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] {
+        row = qobject_cast<QQuickItem*>(kvtest::findByName(find("zipPreview"), "archiveRow_1"));
+        return row && row->isVisible();
+    }));
     ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
     ASSERT_TRUE(kvtest::waitForFrame(&window));
     const QImage shot = window.grabWindow();
