@@ -18,7 +18,7 @@
 # display scale the tests run at: QT_SCALE_FACTOR; none unless given),
 # PREFIX (put before every entry's name), SPLIT (a regular expression over
 # suite names; none unless given), GROUPS (tests to an entry; none unless
-# given).
+# given), ONE_CORE (true: each entry asks CTest for one of its "cores").
 if(NOT LIST_TIMEOUT)
   set(LIST_TIMEOUT 60)
 endif()
@@ -49,11 +49,15 @@ endforeach()
 if(NOT SCALE STREQUAL "")
   string(APPEND ENV ";QT_SCALE_FACTOR=${SCALE}")
 endif()
+set(cores "")
+if(ONE_CORE)
+  set(cores " RESOURCE_GROUPS cores:1")
+endif()
 # One CTest entry: its name, the GoogleTest filter it runs and its cost.
 function(kv_entry name filter cost)
   string(APPEND content
     "add_test([==[${PREFIX}${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n"
-    "set_tests_properties([==[${PREFIX}${name}]==] PROPERTIES ENVIRONMENT [==[${ENV}]==] TIMEOUT ${TIMEOUT} COST ${cost})\n"
+    "set_tests_properties([==[${PREFIX}${name}]==] PROPERTIES ENVIRONMENT [==[${ENV}]==] TIMEOUT ${TIMEOUT} COST ${cost}${cores})\n"
     "list(APPEND ${NAME}_TESTS [==[${PREFIX}${name}]==])\n")
   set(content "${content}" PARENT_SCOPE)
 endfunction()

@@ -67,6 +67,19 @@ phase run-tests
 # another run's or none.
 mkdir -p "$BUILD_DIR/Testing"
 runlog="$(mktemp "$BUILD_DIR/Testing/run-XXXXXX.log")"
+# Each window-test entry asks CTest for a core of its own and runs on it
+# alone (tests/CMakeLists.txt: ONE_CORE): the cores this command may run
+# on, one entry at a time each.
+# (An absolute path: CTest reads it from inside the build folder.)
+cores="$(cd "$BUILD_DIR/Testing" && pwd)/cores.json"
+ids=""
+IFS=, read -ra ranges < <(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
+for range in "${ranges[@]}"; do
+    for ((cpu = ${range%-*}; cpu <= ${range#*-}; cpu++)); do
+        ids+="${ids:+,}{\"id\":\"$cpu\",\"slots\":1}"
+    done
+done
+printf '{"version":{"major":1,"minor":0},"local":[{"cores":[%s]}]}\n' "$ids" >"$cores"
 status=0
 # A failed entry runs a whole suite: CTest keeps up to 1 MB of what it
 # printed, cutting from the middle, so both its first and its last failures
@@ -75,7 +88,7 @@ status=0
 # window stress is a run of its own (`ctest -L stress`, docs/reliability.md):
 # here its stints run side by side instead.
 ctest --test-dir "$BUILD_DIR" --output-on-failure --test-output-size-failed 1048576 --test-output-truncation middle \
-    --parallel "$(nproc)" --timeout $((600 * TIMEOUT_SCALE)) --no-tests=error -LE stress 2>&1 | tee "$runlog" || status=$?
+    --parallel "$(nproc)" --resource-spec-file "$cores" --timeout $((600 * TIMEOUT_SCALE)) --no-tests=error -LE stress 2>&1 | tee "$runlog" || status=$?
 if [ "$status" -ne 0 ]; then
     # The failures' own lines again at the end, where a log's tail shows
     # them: each failed assertion with what it printed.

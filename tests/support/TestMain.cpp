@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 #include <fnmatch.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -143,12 +144,38 @@ int runEachInAChild(const std::vector<std::string>& names, int argc, char** argv
     return failed.empty() ? 0 : 1;
 }
 
+// An entry that CTest gave a core of its own (kv_add_test's ONE_CORE, with
+// the resource file of scripts/test.sh: "id:<cpu>,slots:1") runs there
+// alone, with every thread and process it starts. Window tests are most of
+// the run's processor time, and much of their kernel's share went to
+// changes of their memory maps that every other core running one of their
+// threads had to take in, waiting on each other (docs/performance.md).
+void runOnTheCoreCTestGave()
+{
+    if (qEnvironmentVariableIntValue("CTEST_RESOURCE_GROUP_COUNT") < 1)
+        return;
+    const QByteArray given = qgetenv("CTEST_RESOURCE_GROUP_0_CORES");
+    const QByteArray id = given.startsWith("id:") ? given.mid(3, given.indexOf(',') - 3) : QByteArray();
+    bool ok = false;
+    const int cpu = id.toInt(&ok);
+    if (!ok || cpu < 0 || cpu >= CPU_SETSIZE) {
+        std::fprintf(stderr, "CTest gave no core this runner understands: %s\n", given.constData());
+        return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0)
+        std::perror("sched_setaffinity");
+}
+
 } // namespace
 
 // CTest names a suite or a single test; `KV_TEST_ONE_PROCESS` set runs all
 // selected tests in this process (for a debugger).
 int main(int argc, char** argv)
 {
+    runOnTheCoreCTestGave();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(list_tests) && !qEnvironmentVariableIsSet("KV_TEST_ONE_PROCESS")) {
