@@ -9,8 +9,8 @@
 # Called at the end of the top-level CMakeLists.txt, once every target exists.
 function(kv_moc_without_compiler_headers)
   get_target_property(real Qt6::moc IMPORTED_LOCATION)
-  if(NOT real)
-    get_target_property(configs Qt6::moc IMPORTED_CONFIGURATIONS)
+  get_target_property(configs Qt6::moc IMPORTED_CONFIGURATIONS)
+  if(NOT real AND configs)
     list(GET configs 0 config)
     get_target_property(real Qt6::moc IMPORTED_LOCATION_${config})
   endif()
