@@ -32,7 +32,6 @@ set -euo pipefail
 # Building, and what running needs of it too.
 BUILD_PACKAGES=(
   # Tool chain
-  ccache
   cmake
   g++
   git
