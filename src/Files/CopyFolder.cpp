@@ -13,7 +13,7 @@
 namespace kv {
 
 CopyFolder::CopyFolder(const QString& folder)
-    : m_fd(::open(Paths::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+    : m_fd(::open(Paths::toNative(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
       m_path(folder)
 {
     if (isOpen())
