@@ -1,5 +1,6 @@
 #include "Cleanup/FileMove.h"
 
+#include "Files/CopyFolder.h"
 #include "Platform/Console.h"
 #include "Files/Journal.h"
 #include "Platform/MountTable.h"
@@ -36,6 +37,11 @@ Result<QString, QString> moveAcross(const QString& source, const QString& destin
                                        .arg(name, *mount));
     const QString staging = Paths::join(destinationFolder, QStringLiteral(".kestrelvault-partial-%1")
                                                                .arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    // What a failure leaves goes through the folder it was made in, wherever
+    // the folder's path leads by then.
+    const CopyFolder folder(destinationFolder);
+    if (!folder.isOpen())
+        return R::failure(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, sysError(errno)));
     JournalRecord record(kind, {{QStringLiteral("name"), name},
                                 {QStringLiteral("source"), source},
                                 {QStringLiteral("staging"), staging},
@@ -50,25 +56,27 @@ Result<QString, QString> moveAcross(const QString& source, const QString& destin
                                            "the copy was discarded.")
                                 .arg(name);
     TreeCopy::SourceState seen;
-    if (const auto r = TreeCopy::copy(source, staging, {}, nullptr, &seen); !r.ok())
+    if (const auto r = TreeCopy::copy(source, staging, {}, nullptr, &seen); !r.ok()) {
+        folder.discard(staging);
         return fail(seen.changedDuringCopy ? changed : QStringLiteral("“%1” couldn’t be moved: %2").arg(name, r.error()));
+    }
     if (const auto r = TreeCopy::verify(source, staging); !r.ok()) {
-        TreeCopy::removeTree(staging);
+        folder.discard(staging);
         // A copy that differs because the item changed says so.
         return fail(TreeCopy::unchangedSince(source, seen)
                         ? QStringLiteral("“%1” couldn’t be moved: the copy did not match (%2)").arg(name, r.error())
                         : changed);
     }
     if (const auto r = TreeCopy::flush(staging); !r.ok()) {
-        TreeCopy::removeTree(staging);
+        folder.discard(staging);
         return fail(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, r.error()));
     }
     if (const auto r = record.step(QStringLiteral("naming")); !r.ok()) {
-        TreeCopy::removeTree(staging);
+        folder.discard(staging);
         return fail(QStringLiteral("“%1” couldn’t be moved: the move couldn’t be recorded in progress (%2).").arg(name, r.error()));
     }
     if (const auto named = TreeCopy::renameNoReplace(staging, dest); !named.ok()) {
-        TreeCopy::removeTree(staging);
+        folder.discard(staging);
         if (named.error() == EEXIST)
             return fail(QStringLiteral("“%1” couldn’t be moved because an item with the same name already exists.").arg(name));
         return fail(QStringLiteral("“%1” couldn’t be moved: %2").arg(name, sysError(named.error())));
@@ -76,11 +84,11 @@ Result<QString, QString> moveAcross(const QString& source, const QString& destin
     // The original goes for good, so an edit made after the copy was taken
     // would be lost: then the original stays and the copy goes.
     if (!TreeCopy::unchangedSince(source, seen)) {
-        TreeCopy::removeTree(dest);
+        folder.discard(dest);
         return fail(changed);
     }
     if (const auto r = record.step(QStringLiteral("removing")); !r.ok()) {
-        TreeCopy::removeTree(dest);
+        folder.discard(dest);
         return fail(QStringLiteral("“%1” couldn’t be moved: the move couldn’t be recorded in progress (%2).").arg(name, r.error()));
     }
     const PermanentDelete::Report removed = PermanentDelete::remove(source);

@@ -50,11 +50,16 @@ struct Prepared {
 void discard(MigrationItem& i)
 {
     FaultHook::hit(QStringLiteral("migrate.discarding"), nameOf(i));
+    // By the folder the copy was made in: its path may lead to an empty
+    // mount point now, where nothing would be found and all taken as gone.
+    const auto remove = [&i](const QString& path) {
+        return i.folder ? i.folder->discard(path) : TreeCopy::removeTree(path);
+    };
     bool gone = true;
-    if (!i.staging.isEmpty() && TreeCopy::entryExists(i.staging))
-        gone = TreeCopy::removeTree(i.staging) && gone;
+    if (!i.staging.isEmpty())
+        gone = remove(i.staging) && gone;
     if (i.placed) {
-        if (TreeCopy::removeTree(i.to))
+        if (remove(i.to))
             i.placed = false;
         else
             gone = false;
@@ -138,7 +143,10 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
                       QStringLiteral("The new drive has %1 free, but the linked items need %2. Nothing was moved.")
                           .arg(ByteFormat::file(space->available), ByteFormat::file(needed)));
 
-    // Copies, each under a hidden name until it is proven whole.
+    // Copies, each under a hidden name until it is proven whole, and only on
+    // the drive checked above: one that went away leaves its mount point an
+    // empty folder of the startup disk, never to be written.
+    const std::optional<quint64> newDrive = Paths::deviceOf(destination);
     status(cloningText);
     const double total = needed > 0 ? double(needed) : 1.0;
     qint64 doneBytes = 0;
@@ -149,10 +157,15 @@ Prepared prepare(QList<MigrationItem> items, const QString& source, const QStrin
         if (stop && stop->load())
             break;
         const QString parent = QFileInfo(i.to).absolutePath();
+        if (Paths::deviceOfNearest(parent) != newDrive) {
+            i.failure = QStringLiteral("the new drive is no longer connected");
+            continue;
+        }
         if (!QFileInfo::exists(parent) && !QDir().mkpath(parent)) {
             i.failure = QStringLiteral("the folder %1 couldn’t be created").arg(parent);
             continue;
         }
+        i.folder = std::make_shared<const CopyFolder>(parent);
         i.record = JournalRecord(MigrationService::journalKind, fieldsOf(i));
         if (const auto noted = i.record.step(QStringLiteral("copying")); !noted.ok()) {
             i.failure = QStringLiteral("its progress couldn’t be recorded: %1").arg(noted.error());

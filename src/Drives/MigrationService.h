@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Linking/LinkedFile.h"
+#include "Files/CopyFolder.h"
 #include "Files/Journal.h"
 #include "Files/TreeCopy.h"
 #include "Platform/Background.h"
@@ -25,6 +26,9 @@ struct MigrationItem {
     QString from;      // the item's copy on the old drive
     QString to;        // where its copy goes on the new drive
     QString staging;   // hidden working name of the copy while it is made
+    // The new drive's folder that receives the copy, held from before the
+    // copy: what is discarded goes through it, wherever its path leads then.
+    std::shared_ptr<const CopyFolder> folder;
     qint64 size = 0;
     QString failure;   // why it was not moved; empty while it goes on
     // Open from the first write on the new drive until the item is linked

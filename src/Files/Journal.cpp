@@ -9,6 +9,7 @@
 #include "Platform/PrivateFolderNotice.h"
 #include "Platform/RegularFile.h"
 #include "Files/SafeFile.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,10 +49,15 @@ JournalRecord::JournalRecord(const QString& kind, const QJsonObject& fields)
 
 QString JournalRecord::fileSystemOf(const QString& folder)
 {
-    const QByteArray native = Paths::toNative(folder);
+    const UniqueFd fd(::open(Paths::toNative(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() < 0 ? QString() : fileSystemOfOpen(fd.get());
+}
+
+QString JournalRecord::fileSystemOfOpen(int folderFd)
+{
     struct statfs fs {};
     struct stat st {};
-    if (::statfs(native.constData(), &fs) != 0 || ::stat(native.constData(), &st) != 0)
+    if (::fstatfs(folderFd, &fs) != 0 || ::fstat(folderFd, &st) != 0)
         return {};
     int words[2];
     static_assert(sizeof words == sizeof fs.f_fsid);
@@ -59,6 +65,11 @@ QString JournalRecord::fileSystemOf(const QString& folder)
     if (words[0] != 0 || words[1] != 0)
         return QStringLiteral("fsid:%1:%2:%3").arg(qulonglong(fs.f_type)).arg(uint(words[0])).arg(uint(words[1]));
     return QStringLiteral("dev:%1").arg(qulonglong(st.st_dev));
+}
+
+bool JournalRecord::isWorkingName(const QString& name)
+{
+    return name.startsWith(QLatin1String(".kestrelvault-")) || name.startsWith(QLatin1String(".kestrelvault_test_"));
 }
 
 bool JournalRecord::stagingReachable() const
@@ -91,7 +102,7 @@ void JournalRecord::removeLeftovers()
         const QString name = QFileInfo(path).fileName();
         // Only our own hidden working names are ever removed this way.
         if (path.isEmpty() || !QDir::isAbsolutePath(path) ||
-            !(name.startsWith(QLatin1String(".kestrelvault-")) || name.startsWith(QLatin1String(".kestrelvault_test_")))) {
+            !isWorkingName(name)) {
             r.finish();
             continue;
         }

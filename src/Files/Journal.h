@@ -56,6 +56,11 @@ public:
     // (from the file system's UUID where it has one, so the same across
     // mounts), else its device; empty when the folder cannot be seen.
     static QString fileSystemOf(const QString& folder);
+    // The same for the open folder `folderFd`, wherever its path leads now.
+    static QString fileSystemOfOpen(int folderFd);
+    // Whether `name` is one of the hidden working names that removeLeftovers()
+    // may remove; no other name is ever noted or removed as a leftover.
+    static bool isWorkingName(const QString& name);
 
 private:
     QString m_id;

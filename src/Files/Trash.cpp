@@ -200,7 +200,7 @@ namespace {
 // folder, `given` the path it was asked by, `st` what lstat said of it.
 // `moved`, when given, checks the entry that went and takes it back.
 Result<QString, QString> moveEntry(const QString& given, const QString& clean, const struct stat& st, int folderFd,
-                                   const QByteArray& leaf,
+                                   const QByteArray& leaf, Refusal* refusal,
                                    const std::function<std::optional<QString>(const QString& dest)>& moved = {})
 {
     using R = Result<QString, QString>;
@@ -235,9 +235,17 @@ Result<QString, QString> moveEntry(const QString& given, const QString& clean, c
         {
             const UniqueFd fd(::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
             if (fd.get() < 0) {
-                if (errno == EEXIST)
+                const int err = errno;
+                if (err == EEXIST)
                     continue;
-                return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, sysError(errno)));
+                // The record's name is the item's plus ".trashinfo": a name
+                // near the file system's limit leaves it no room.
+                if (err == ENAMETOOLONG)
+                    return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: its name is too long for the "
+                                                     "Trash to keep a record of it (%2). Give it a shorter name and "
+                                                     "try again.")
+                                          .arg(name, sysError(err)));
+                return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, sysError(err)));
             }
             written = ::write(fd.get(), record.constData(), static_cast<size_t>(record.size())) == record.size();
         }
@@ -249,6 +257,10 @@ Result<QString, QString> moveEntry(const QString& given, const QString& clean, c
         if (!written || ::renameat(folderFd, leaf.constData(), AT_FDCWD, Paths::toNative(dest).constData()) != 0) {
             const int err = errno;
             ::unlink(infoPath.constData());
+            // Only the item's own folder refusing to let it go is a matter of
+            // the user's rights over the item.
+            if (refusal && written && (err == EACCES || err == EPERM))
+                *refusal = Refusal::permission;
             if (err == EBUSY)
                 return R::failure(QStringLiteral("“%1” is a mounted drive and can’t be moved to the Trash.").arg(name));
             return R::failure(QStringLiteral("“%1” couldn’t be moved to the Trash: %2").arg(name, sysError(err)));
@@ -266,8 +278,10 @@ Result<QString, QString> moveEntry(const QString& given, const QString& clean, c
 
 } // namespace
 
-Result<QString, QString> moveToTrash(const QString& path)
+Result<QString, QString> moveToTrash(const QString& path, Refusal* refusal)
 {
+    if (refusal)
+        *refusal = Refusal::other;
     using R = Result<QString, QString>;
     FaultHook::hit(QStringLiteral("trash.moving"), path);
     const QString given = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
@@ -278,11 +292,13 @@ Result<QString, QString> moveToTrash(const QString& path)
     // Reached through a linked folder, the item may lie on another drive:
     // its Trash and its record follow where it really is.
     const QString clean = realLocation(given);
-    return moveEntry(given, clean, st, AT_FDCWD, Paths::toNative(clean));
+    return moveEntry(given, clean, st, AT_FDCWD, Paths::toNative(clean), refusal);
 }
 
-Result<QString, QString> moveToTrash(const ListedItem& item)
+Result<QString, QString> moveToTrash(const ListedItem& item, Refusal* refusal)
 {
+    if (refusal)
+        *refusal = Refusal::other;
     FaultHook::hit(QStringLiteral("trash.moving"), item.path);
     const auto held = Listed::hold(item);
     if (!held.ok())
@@ -291,7 +307,7 @@ Result<QString, QString> moveToTrash(const ListedItem& item)
     // The move goes through the folder held open, so a folder on the way
     // swapped for a link now cannot send it elsewhere; a name swapped in the
     // folder itself is caught on the entry that went, which comes back.
-    return moveEntry(item.path, h.realPath, h.st, h.folder.get(), h.name,
+    return moveEntry(item.path, h.realPath, h.st, h.folder.get(), h.name, refusal,
                      [&h, name = item.name()](const QString& dest) { return Listed::confirmMoved(h, dest, name); });
 }
 

@@ -13,16 +13,24 @@
 // folder is used only when it is a real folder of this user.
 namespace kv::Trash {
 
+// What kind of refusal a failed move to the Trash was: `permission` only when
+// the item's own folder would not let it go for want of the user's rights
+// (the one case that removal with administrator rights can answer); a name
+// too long, a drive without a Trash or read-only, an item that changed are
+// `other`.
+enum class Refusal { other, permission };
+
 // Moves an item to the Trash of its volume. On success gives the item's new
 // path inside the Trash; on failure the system's message, and the item stays.
 // A folder that holds a mounted drive is refused: emptying the Trash would
-// otherwise reach the drive's files.
-Result<QString, QString> moveToTrash(const QString& path);
+// otherwise reach the drive's files. `refusal`, when given, is set to what
+// kind of refusal a failure was.
+Result<QString, QString> moveToTrash(const QString& path, Refusal* refusal = nullptr);
 
 // The same for an item a listing showed: only that entry goes, reached the
 // way it was listed (see Listed::hold), else the refusal says why and
 // nothing is touched. Its record names its path free of links.
-Result<QString, QString> moveToTrash(const ListedItem& item);
+Result<QString, QString> moveToTrash(const ListedItem& item, Refusal* refusal = nullptr);
 
 // Deletes a listed item that lies in a Trash's "files" folder for good (as
 // deleteFromTrash), once it is found to be the entry listed.

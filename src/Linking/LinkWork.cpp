@@ -1,5 +1,6 @@
 #include "Linking/LinkWork.h"
 
+#include "Files/CopyFolder.h"
 #include "Linking/LinkUtils.h"
 #include "Platform/Console.h"
 #include "Platform/MountTable.h"
@@ -191,6 +192,7 @@ struct MovePlan {
     QString parent;        // the folder that receives the copy
     QString finalPath;     // the name the copy takes: destination or the next free number
     qint64 size = 0;
+    CopyFolder folder;     // `parent`, held open: what a failure leaves there goes through it
 };
 
 // Refuses, before anything is touched, a request that would move what must
@@ -298,13 +300,16 @@ Step copyToStaging(const MovePlan& plan, const QString& staging, const TreeCopy:
                    const std::atomic<bool>* stop, TreeCopy::SourceState& seen)
 {
     if (auto r = TreeCopy::copy(plan.file, staging, progress, stop, &seen); !r.ok()) {
+        // The copier removes what it made by its path, which no longer
+        // leads to the drive when the drive went away meanwhile.
+        plan.folder.discard(staging);
         if (seen.changedDuringCopy)
             return stepFailed(LinkError{LinkError::Kind::sourceChanged, changedMessage(plan.name)});
         return stepFailed(LinkError{LinkError::Kind::copyFailed, r.error()});
     }
     if (auto r = TreeCopy::verify(plan.file, staging); !r.ok()) {
         Console::line(QStringLiteral("[MoveAndLink] Verification failed: ") + r.error());
-        TreeCopy::removeTree(staging);
+        plan.folder.discard(staging);
         // A copy that differs because the item changed says so.
         if (!TreeCopy::unchangedSince(plan.file, seen))
             return stepFailed(LinkError{LinkError::Kind::sourceChanged, changedMessage(plan.name)});
@@ -319,14 +324,14 @@ Step nameCopy(MovePlan& plan, const QString& staging, JournalRecord& record)
 {
     for (;;) {
         if (const auto r = record.step(QStringLiteral("naming"), {{QStringLiteral("final"), plan.finalPath}}); !r.ok()) {
-            TreeCopy::removeTree(staging);
+            plan.folder.discard(staging);
             return stepFailed(refused(unrecordedMessage(plan.name, r.error())));
         }
         const auto named = TreeCopy::renameNoReplace(staging, plan.finalPath);
         if (named.ok())
             return Step::success();
         if (named.error() != EEXIST) {
-            TreeCopy::removeTree(staging);
+            plan.folder.discard(staging);
             return stepFailed(LinkError{LinkError::Kind::copyFailed,
                                         QStringLiteral("The copy couldn’t be named “%1”: %2.")
                                             .arg(Paths::fileName(plan.finalPath), sysError(named.error()))});
@@ -343,18 +348,18 @@ Step confirmCopy(const MovePlan& plan, const TreeCopy::SourceState& seen)
     if (!TreeCopy::entryExists(plan.finalPath))
         return stepFailed(LinkError{LinkError::Kind::verificationFailed, {}});
     if (auto r = TreeCopy::flush(plan.finalPath); !r.ok()) {
-        TreeCopy::removeTree(plan.finalPath);
+        plan.folder.discard(plan.finalPath);
         return stepFailed(LinkError{LinkError::Kind::copyFailed, r.error()});
     }
     // Not in a folder the startup disk shows where the drive was.
     if (!plan.volume.isEmpty() && Paths::deviceOf(plan.finalPath) != Paths::deviceOf(plan.volume)) {
-        TreeCopy::removeTree(plan.finalPath);
+        plan.folder.discard(plan.finalPath);
         return stepFailed(LinkError{LinkError::Kind::driveNotConnected,
                                     volumeProblem(plan.destination, plan.volume).value_or(QStringLiteral("The drive went away."))});
     }
     // An edit made after the copy was taken would live only in the original.
     if (!TreeCopy::unchangedSince(plan.file, seen)) {
-        TreeCopy::removeTree(plan.finalPath);
+        plan.folder.discard(plan.finalPath);
         return stepFailed(LinkError{LinkError::Kind::sourceChanged, changedMessage(plan.name)});
     }
     return Step::success();
@@ -416,13 +421,13 @@ Result<SetAside, LinkError> setAside(const MovePlan& plan, JournalRecord& record
     if (const auto r = record.step(QStringLiteral("trashing"), {{QStringLiteral("device"), QString::number(itemSt.st_dev)},
                                                                 {QStringLiteral("inode"), QString::number(itemSt.st_ino)}});
         !r.ok()) {
-        TreeCopy::removeTree(plan.finalPath);
+        plan.folder.discard(plan.finalPath);
         return R::failure(refused(unrecordedMessage(plan.name, r.error())));
     }
     // The copy took a while: the original must still be the item listed,
     // or nothing of it is taken away (no rename, no emptying either).
     if (const auto why = Listed::refusal(plan.listed)) {
-        TreeCopy::removeTree(plan.finalPath);
+        plan.folder.discard(plan.finalPath);
         return R::failure(refused(*why));
     }
     SetAside aside;
@@ -464,7 +469,7 @@ Result<SetAside, LinkError> setAside(const MovePlan& plan, JournalRecord& record
                            "the Trash: %4. A complete copy is kept at %5.")
                 .arg(trashError, renameError, plan.name, stranded.join(QStringLiteral(", ")), plan.finalPath)});
     }
-    TreeCopy::removeTree(plan.finalPath);
+    plan.folder.discard(plan.finalPath);
     return R::failure(LinkError{LinkError::Kind::trashFailed,
                                 trashError + QStringLiteral(" (and rename failed: ") + renameError + QLatin1Char(')')});
 }
@@ -494,7 +499,7 @@ Step placeLink(const MovePlan& plan, const SetAside& aside, JournalRecord& recor
         whereItIs = aside.trashedPath;
     }
     if (restored) {
-        TreeCopy::removeTree(plan.finalPath);
+        plan.folder.discard(plan.finalPath);
         return stepFailed(LinkError{LinkError::Kind::symlinkFailed, link.error()});
     }
     return stepFailed(LinkError{LinkError::Kind::symlinkFailed,
@@ -539,6 +544,12 @@ MoveOutcome moveWork(const ListedItem& filePath, const QString& destinationPath,
     MovePlan plan = std::move(checked).value();
     if (auto r = makeParentFolder(plan); !r.ok())
         return fail(r.error());
+    plan.folder = CopyFolder(plan.parent);
+    if (!plan.folder.isOpen()) {
+        const int err = errno;
+        return fail(LinkError{LinkError::Kind::fileSystem, QStringLiteral("The folder “%1” couldn’t be opened: %2.")
+                                                              .arg(Paths::fileName(plan.parent), sysError(err))});
+    }
     if (auto r = measure(plan, onSize); !r.ok())
         return fail(r.error());
 

@@ -23,8 +23,9 @@ Item {
     BigFileScannerViewModel {
         id: vm
         objectName: "bigFileViewModel"
-        onTrashFailed: (id, message) => {
+        onTrashFailed: (id, message, offerAdminRemoval) => {
             view.failedFileId = id
+            trashFailedAlert.offersAdminRemoval = offerAdminRemoval
             trashFailedAlert.message = message
             trashFailedAlert.open()
         }
@@ -391,12 +392,14 @@ Item {
     AppAlert {
         id: trashFailedAlert
         objectName: "trashFailedAlert"
+        // Only a refusal of rights is answered by deleting as administrator.
+        property bool offersAdminRemoval: false
         title: "Cannot Delete File"
-        cancelText: "Cancel"
+        cancelText: offersAdminRemoval ? "Cancel" : ""
         otherText: "Reveal in " + Workspace.fileManagerName
-        acceptText: "Delete with Admin Rights"
-        destructive: true
-        onAccepted: vm.deleteWithAdminRights(view.failedFileId)
+        acceptText: offersAdminRemoval ? "Delete with Admin Rights" : "OK"
+        destructive: offersAdminRemoval
+        onAccepted: if (offersAdminRemoval) vm.deleteWithAdminRights(view.failedFileId)
         onOtherClicked: vm.revealFile(view.failedFileId)
     }
 

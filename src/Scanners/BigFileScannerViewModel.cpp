@@ -435,6 +435,8 @@ struct Trashed {
     QString error;   // empty when it went
     // Not the file listed any more: nothing else may be offered for it.
     bool refused = false;
+    // Refused for want of rights over it: the administrator may remove it.
+    bool permission = false;
 };
 
 ListedItem listedOf(const BigFile& f) { return f.listed.isKnown() ? f.listed : ListedItem::capture(f.path); }
@@ -448,9 +450,12 @@ Trashed trashOne(const BigFile& f)
         return Trashed{f.id, f.name, 0, *why, true};
     // Another link to the same data keeps it on the disk: measured before it goes.
     Trashed t{f.id, f.name, bytesFreedByRemoving(f.path, f.size), {}};
-    const auto moved = Trash::moveToTrash(listed);
-    if (!moved.ok())
+    Trash::Refusal refusal = Trash::Refusal::other;
+    const auto moved = Trash::moveToTrash(listed, &refusal);
+    if (!moved.ok()) {
         t.error = moved.error();
+        t.permission = refusal == Trash::Refusal::permission;
+    }
     return t;
 }
 
@@ -473,9 +478,14 @@ void BigFileScannerViewModel::moveToTrash(const QString& id)
             emit batchTrashFailed(QStringLiteral("Cannot Move to Trash"), t.error);
         } else if (!t.error.isEmpty()) {
             Console::line(QStringLiteral("Failed to trash file: ") + t.error);
-            emit trashFailed(id, QStringLiteral("'") + NameText::oneLine(t.name) +
-                                     QStringLiteral("' couldn't be moved to Trash.\n\nReason: ") + t.error +
-                                     QStringLiteral("\n\nWould you like to try deleting with admin rights?"));
+            // Deleting for good as administrator answers only a refusal of
+            // rights; any other the alert explains, with nothing to delete.
+            const QString message = QStringLiteral("'") + NameText::oneLine(t.name) +
+                                    QStringLiteral("' couldn't be moved to Trash.\n\nReason: ") + t.error;
+            emit trashFailed(id,
+                             t.permission ? message + QStringLiteral("\n\nWould you like to try deleting with admin rights?")
+                                          : message,
+                             t.permission);
         } else {
             recordRemoved(t.freed);
             removeFile(t.id);
@@ -551,7 +561,7 @@ void BigFileScannerViewModel::trashSelected()
                 m_selected.remove(t.id);
                 if (!t.error.isEmpty()) {
                     Console::line(QStringLiteral("Failed to trash ") + t.name + QStringLiteral(": ") + t.error);
-                    outcome.failures << TrashFailure{t.name, t.error};
+                    outcome.failures << TrashFailure{t.name, t.error, t.permission};
                     continue;
                 }
                 recordRemoved(t.freed);

@@ -199,7 +199,7 @@ signals:
     void sortOrderChanged();
     void listChanged();
     // One file could not go to the Trash: the alert's information text.
-    void trashFailed(const QString& id, const QString& message);
+    void trashFailed(const QString& id, const QString& message, bool offerAdminRemoval);
     // A batch left files behind: the alert of the batch.
     void batchTrashFailed(const QString& title, const QString& message);
     void moveDestinationRequested(const QString& message);

@@ -157,10 +157,12 @@ DuplicateTrash::Work DuplicateTrash::trash(const QList<DuplicateFile>& files, co
         }
         // Another link to the same data keeps it on the disk.
         const qint64 freed = bytesFreedByRemoving(f.path, f.size);
-        const auto moved = checked ? Trash::moveToTrash(listed) : Trash::moveToTrash(f.path);
+        Trash::Refusal refusal = Trash::Refusal::other;
+        const auto moved = checked ? Trash::moveToTrash(listed, &refusal) : Trash::moveToTrash(f.path, &refusal);
         if (!moved.ok()) {
             Console::line(QStringLiteral("Failed to trash ") + f.path + QStringLiteral(": ") + moved.error());
-            work.outcome.failures << TrashFailure{Paths::fileName(f.path), moved.error()};
+            work.outcome.failures << TrashFailure{Paths::fileName(f.path), moved.error(),
+                                                  refusal == Trash::Refusal::permission};
             gone(f);
             continue;
         }

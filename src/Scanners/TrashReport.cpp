@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace kv {
 
 std::optional<TrashAlert> trashAlert(const TrashOutcome& outcome)
@@ -14,12 +16,14 @@ std::optional<TrashAlert> trashAlert(const TrashOutcome& outcome)
     const auto& failures = outcome.failures;
     if (failures.isEmpty())
         return std::nullopt;
+    // A name too long or a drive without a Trash is no matter of rights.
+    const bool rights = std::any_of(failures.cbegin(), failures.cend(), [](const TrashFailure& f) { return f.permission; });
     if (outcome.trashed == 0) {
         return TrashAlert{QStringLiteral("Cannot Delete Files"),
-                          QStringLiteral("None of the %1 files could be deleted.\n\nReason: %2\n\nTip: These may "
-                                         "require admin rights.")
-                              .arg(failures.size())
-                              .arg(failures.first().reason)};
+                          QStringLiteral("None of the %1 files could be deleted.\n\nReason: %2")
+                                  .arg(failures.size())
+                                  .arg(failures.first().reason) +
+                              (rights ? QStringLiteral("\n\nTip: These may require admin rights.") : QString())};
     }
     QStringList lines;
     for (qsizetype i = 0; i < failures.size() && i < 5; ++i)
@@ -28,7 +32,9 @@ std::optional<TrashAlert> trashAlert(const TrashOutcome& outcome)
                       lines.join(QLatin1Char('\n'));
     if (failures.size() > 5)
         message += QStringLiteral("\n...and %1 more").arg(failures.size() - 5);
-    message += QStringLiteral("\n\nTip: Some files require admin rights. Try deleting via %1 or Terminal.").arg(Workspace::fileManagerName());
+    if (rights)
+        message += QStringLiteral("\n\nTip: Some files require admin rights. Try deleting via %1 or Terminal.")
+                       .arg(Workspace::fileManagerName());
     return TrashAlert{QStringLiteral("Some Files Couldn't Be Deleted"), message};
 }
 

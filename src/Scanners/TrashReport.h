@@ -11,6 +11,8 @@ namespace kv {
 struct TrashFailure {
     QString name;
     QString reason;
+    // Refused for want of the user's rights (Trash::Refusal::permission).
+    bool permission = false;
 };
 
 struct TrashOutcome {
@@ -26,7 +28,8 @@ struct TrashAlert {
 
 // The warning shown after a batch in which something failed: "Cannot Delete
 // Files" when nothing went, "Some Files Couldn't Be Deleted" listing up to
-// five failures otherwise. None when nothing failed.
+// five failures otherwise. None when nothing failed. Its tip about admin
+// rights is given only when a failure was a refusal of rights.
 std::optional<TrashAlert> trashAlert(const TrashOutcome& outcome);
 
 // Bytes that leave the disk when `path` goes: none for a file that has

@@ -276,6 +276,41 @@ TEST_F(DrivesOnDisk, AnItemEditedWhileItMovesStaysLinkedToItsEditedCopy)
     EXPECT_EQ(QFileInfo(linked[1].original).symLinkTarget(), newDrive->path() + "/other.bin");
 }
 
+// The new drive unmounted lazily after the first item's copy: its mount
+// point is then an empty folder of the startup disk. Nothing is written
+// there, and the copy made on the drive before it went is removed from it
+// (the drive lives on behind a second mount here); every item stays linked
+// to the old drive.
+TEST_F(DrivesOnDisk, ADrivePulledDuringAMigrationKeepsNoCopyOnItOrTheStartupDisk)
+{
+    REQUIRE_DRIVES();
+    linkFile("Movies/clip.mov", 3'000'000);
+    linkFile("Music/song.flac", 1'000'000);
+    QDir().mkpath(newDrive->path() + "/Store");
+    QTemporaryDir elsewhere;
+    const QByteArray mountPoint = QFile::encodeName(newDrive->path());
+    const QByteArray second = QFile::encodeName(elsewhere.path());
+    MigrationService migration(*links);
+    kv::FaultHook::install([&, pulled = false](const QString& point, const QString&) mutable {
+        if (point != QLatin1String("copy.file") || std::exchange(pulled, true))
+            return;
+        ASSERT_EQ(::mount(mountPoint.constData(), second.constData(), nullptr, MS_BIND, nullptr), 0);
+        ASSERT_EQ(::umount2(mountPoint.constData(), MNT_DETACH), 0);
+    });
+    const Migrated run = migrateSync(migration, oldTarget(), newDrive->path() + "/Store");
+    links->waitForIdle();
+    kv::FaultHook::install({});
+
+    ASSERT_FALSE(run.result->ok());
+    EXPECT_EQ(run.statuses.last(), "Migration stopped: nothing was moved");
+    for (const Linked& l : linked)
+        EXPECT_TRUE(QFileInfo(l.original).symLinkTarget().startsWith(oldTarget())) << l.original.toStdString();
+    EXPECT_EQ(filesBelow(newDrive->path()), QStringList()) << "nothing written on the startup disk";
+    EXPECT_EQ(filesBelow(elsewhere.path()), QStringList()) << "nothing left on the drive";
+    EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
+    ::umount2(second.constData(), MNT_DETACH);
+}
+
 TEST_F(DrivesOnDisk, MigrationRefusesAFolderThatHoldsTheTarget)
 {
     REQUIRE_LOOP_DRIVE(*oldDrive);

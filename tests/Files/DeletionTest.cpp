@@ -3,6 +3,7 @@
 #include "Files/Trash.h"
 #include "Platform/Volumes.h"
 #include "support/LoopDrive.h"
+#include "support/Immutable.h"
 #include "support/MountIsolation.h"
 #include "support/Printers.h"
 #include "support/TempHome.h"
@@ -59,19 +60,6 @@ private:
     QString m_at;
     bool m_ok = false;
 };
-
-bool setImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
 
 TEST(DeleteForGood, NeverEntersAnotherDriveOrABindMount)
 {
@@ -138,10 +126,10 @@ TEST(TrashAndDrives, AnEntryThatCannotBeDeletedKeepsItsRecordAndCanBePutBack)
     const auto gone = kv::Trash::moveToTrash(drive.path() + "/gone.bin");
     ASSERT_TRUE(keep.ok() && gone.ok());
     const QString info = QFileInfo(QFileInfo(keep.value()).absolutePath()).absolutePath() + "/info/";
-    ASSERT_TRUE(setImmutable(keep.value(), true));
+    ASSERT_TRUE(kvtest::setImmutable(keep.value(), true));
 
     const auto emptied = kv::Trash::empty();
-    setImmutable(keep.value(), false);
+    kvtest::setImmutable(keep.value(), false);
     ASSERT_FALSE(emptied.ok());
     EXPECT_TRUE(emptied.error().contains("keep.bin")) << emptied.error().toStdString();
     EXPECT_FALSE(QFileInfo::exists(gone.value()));

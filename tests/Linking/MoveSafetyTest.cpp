@@ -1,3 +1,4 @@
+#include "Cleanup/FileMove.h"
 #include "Linking/LinkService.h"
 #include "Linking/MoveAndLinkSheetModel.h"
 #include "Scanners/BigFileScannerViewModel.h"
@@ -22,9 +23,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,6 +274,90 @@ TEST_F(MoveSafety, AFailedCopyNamesTheItemNotItsWorkingCopy)
     EXPECT_TRUE(r.error().message().startsWith("Copy Failed: The item “clip.mov” couldn’t be copied: "))
         << r.error().message().toStdString();
     EXPECT_EQ(readAll(clip), "clip");
+}
+
+// A drive unmounted lazily while an item is copied to it: the copy's path
+// then leads to the empty mount point, while the drive lives on for what
+// holds it (here a second mount, through which it comes back later). What
+// a move, or a move into a folder, wrote there goes through the folder it
+// was written in; a drive that takes no more writes keeps it noted until it
+// is back.
+TEST_F(MoveSafety, ADrivePulledDuringTheCopyKeepsNoWorkingCopy)
+{
+    struct Case {
+        const char* item;
+        bool readOnlyAfter;
+        bool intoFolder;   // "Move to folder" rather than move and link
+        LinkError::Kind kind;
+    };
+    for (const Case c : {Case{"clip.mov", false, false, LinkError::Kind::verificationFailed},
+                         Case{"Shoot", false, false, LinkError::Kind::copyFailed},
+                         Case{"clip.mov", true, false, LinkError::Kind::verificationFailed},
+                         Case{"Shoot", true, false, LinkError::Kind::copyFailed},
+                         Case{"clip.mov", false, true, {}}, Case{"Shoot", true, true, {}}}) {
+        SCOPED_TRACE(std::string(c.item) + (c.readOnlyAfter ? ", read-only" : "") + (c.intoFolder ? ", into a folder" : ""));
+        kvtest::TmpfsMount usb("16m", {}, home.mkdir("media/usb"));
+        REQUIRE_SCRATCH_DRIVE(usb);
+        QTemporaryDir elsewhere;
+        const QByteArray mountPoint = QFile::encodeName(usb.path());
+        const QByteArray second = QFile::encodeName(elsewhere.path());
+        const QString item = home.path() + "/Movies/" + c.item;
+        if (QString(c.item).endsWith(".mov")) {
+            home.writeFile("Movies/clip.mov", randomBytes(300'000, 7));
+        } else {
+            home.writeFile("Movies/Shoot/a.mov", randomBytes(200'000, 8));
+            home.writeFile("Movies/Shoot/b.mov", randomBytes(200'000, 9));
+        }
+        const auto before = snapshot(home.path() + "/Movies");
+
+        kv::FaultHook::install([&, pulled = false](const QString& reached, const QString&) mutable {
+            if (reached != QLatin1String("copy.file") || std::exchange(pulled, true))
+                return;
+            ASSERT_EQ(::mount(mountPoint.constData(), second.constData(), nullptr, MS_BIND, nullptr), 0);
+            ASSERT_EQ(::umount2(mountPoint.constData(), MNT_DETACH), 0);
+            if (c.readOnlyAfter)
+                ASSERT_EQ(::mount(nullptr, second.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        });
+        if (c.intoFolder) {
+            ASSERT_TRUE(QDir().mkpath(usb.path() + "/LF"));
+            EXPECT_FALSE(kv::moveIntoFolder(item, usb.path() + "/LF").ok());
+        } else {
+            LinkService service;
+            std::optional<kv::Result<kv::LinkedFile, LinkError>> result;
+            QEventLoop loop;
+            service.moveAndLink(item, usb.path() + "/LF/" + c.item, usb.path(), &loop, [&](const auto& r) {
+                result = r;
+                loop.quit();
+            });
+            loop.exec();
+            service.waitForIdle();
+            ASSERT_TRUE(result && !result->ok());
+            EXPECT_EQ(result->error().kind, c.kind) << result->error().message().toStdString();
+        }
+        kv::FaultHook::install({});
+
+        EXPECT_EQ(snapshot(home.path() + "/Movies"), before);
+        EXPECT_TRUE(entries(usb.path()).isEmpty()) << "nothing written on the startup disk";
+        QStringList kinds;
+        for (const kv::JournalRecord& r : kv::JournalRecord::pending())
+            kinds << r.kind();
+        if (c.readOnlyAfter) {
+            EXPECT_EQ(workingCopies(elsewhere.path()).size(), 1);
+            EXPECT_EQ(kinds, QStringList{"leftover"});
+            ASSERT_EQ(::mount(nullptr, second.constData(), nullptr, MS_REMOUNT, nullptr), 0);
+        } else {
+            EXPECT_EQ(workingCopies(elsewhere.path()), QStringList());
+            EXPECT_EQ(kinds, QStringList());
+        }
+
+        // The drive is back where it was: the next start removes what was noted.
+        ASSERT_EQ(::mount(second.constData(), mountPoint.constData(), nullptr, MS_BIND, nullptr), 0);
+        ::umount2(second.constData(), MNT_DETACH);
+        kv::JournalRecord::removeLeftovers();
+        EXPECT_EQ(workingCopies(usb.path()), QStringList());
+        EXPECT_TRUE(kv::JournalRecord::pending().isEmpty());
+        QDir(home.path() + "/Movies").removeRecursively();
+    }
 }
 
 // Two running copies of the program (here a second process) never lose each

@@ -10,12 +10,16 @@
 #include "Platform/UserDefaults.h"
 #include "Services/SessionStatsService.h"
 #include "Settings/SetupWizardModel.h"
+#include "Files/TreeCopy.h"
 #include "support/FaultHelper.h"
 #include "support/QmlTestSupport.h"
 #include "support/SoundLog.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QQuickWindow>
@@ -303,6 +307,74 @@ TEST(RunKilled, TheNextStartPutsBackWhatTheRunChanged)
     EXPECT_EQ(onDisk("demoModeTypeRaw"), "off");
     EXPECT_EQ(onDisk("cpuThreshold"), "70");
     EXPECT_FALSE(QFileInfo::exists(record));
+}
+
+// A run's record that is damaged (cut short, a link in its place, grown
+// huge, or holding a value of the wrong kind) is not followed blindly, nor
+// dropped without a word: what it can say goes back, the run's demo data and
+// its "setup undone" never stay, and the window is told what could not be
+// put back. A link's target is neither read nor removed.
+TEST(RunKilled, ADamagedRecordIsToldAndLeavesNoRunValueBehind)
+{
+    kvtest::TempHome home;
+    UserDefaults& d = UserDefaults::standard();
+    const QString record = RunSettings::defaultRecordPath();
+    const QByteArray whole = R"({"settings":{"hasCompletedSetup":{"before":true,"run":false},)"
+                             R"("demoModeTypeRaw":{"before":"off","run":"silicon"},"cpuThreshold":{"before":70,"run":90}}})";
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("record.json");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole);
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        QString told;       // empty: nothing was wrong
+        int cpuThreshold;   // what it is afterwards
+        bool setupDone;
+    };
+    const auto write = [&](const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(record).absolutePath());
+        QFile f(record);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const Case cases[] = {
+        {"whole", [&] { write(whole); }, "", 70, true},
+        {"cut short", [&] { write(whole.left(whole.size() / 2)); }, "(it is incomplete or damaged)", 90, true},
+        {"a link", [&] { QDir().mkpath(QFileInfo(record).absolutePath()); QFile::link(target, record); },
+         "(it had been replaced by a link)", 90, true},
+        {"huge", [&] { write(whole + QByteArray(2 << 20, ' ')); }, "(it is far larger than such a record can be)", 90, true},
+        {"a value of the wrong kind",
+         [&] { write(QByteArray(whole).replace(R"("before":true)", R"("before":"yes")")); },
+         "these could not be put back: hasCompletedSetup.", 70, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As a run killed on the wizard's picture leaves them.
+        d.setValue("hasCompletedSetup", false);
+        d.setValue("demoModeTypeRaw", "silicon");
+        d.setValue("cpuThreshold", 90);
+        d.flush();
+        c.damage();
+        const QStringList told = MarketingRun::recoverInterrupted();
+        ASSERT_EQ(told.size(), 1);
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(told[0], "A screenshot run had been cut short; the settings it had changed are back as they were.");
+        } else {
+            EXPECT_TRUE(told[0].contains(c.told)) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains("could not be put back")) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains("setup is marked as done")) << told[0].toStdString();
+        }
+        EXPECT_EQ(d.integer("cpuThreshold"), c.cpuThreshold);
+        EXPECT_EQ(d.boolean("hasCompletedSetup"), c.setupDone);
+        EXPECT_EQ(d.string("demoModeTypeRaw"), "off");
+        EXPECT_FALSE(kv::TreeCopy::entryExists(record));
+        EXPECT_TRUE(MarketingRun::recoverInterrupted().isEmpty()) << "told once";
+    }
+    EXPECT_TRUE(QFileInfo::exists(target)) << "a link's target is left alone";
 }
 
 TEST_F(RunFixture, UnknownSetupActionOpensTheWelcomeStep)

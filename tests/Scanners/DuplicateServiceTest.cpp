@@ -390,26 +390,32 @@ TEST_F(DuplicateServiceTest, HardLinksInTheFolderAreListedAndTheirBytesCountOnce
     EXPECT_EQ(s.totalWastedSpace(), 6000);
 }
 
+// The tip about admin rights comes only with a failure that was a refusal of
+// rights: a name too long for the Trash is no such thing.
 TEST(TrashReport, MessagesOfAFailedBatch)
 {
     TrashOutcome none;
     for (int i = 1; i <= 3; ++i)
-        none.failures << TrashFailure{QStringLiteral("f%1").arg(i), QStringLiteral("Permission denied")};
+        none.failures << TrashFailure{QStringLiteral("f%1").arg(i), QStringLiteral("Permission denied"), true};
     const auto allFailed = trashAlert(none);
     ASSERT_TRUE(allFailed);
     EXPECT_EQ(allFailed->title, "Cannot Delete Files");
     EXPECT_EQ(allFailed->message,
               "None of the 3 files could be deleted.\n\nReason: Permission denied\n\nTip: These may require admin rights.");
+    for (TrashFailure& f : none.failures)
+        f = TrashFailure{f.name, QStringLiteral("File name too long"), false};
+    EXPECT_EQ(trashAlert(none)->message, "None of the 3 files could be deleted.\n\nReason: File name too long");
 
     TrashOutcome some;
     some.trashed = 1;
     for (int i = 1; i <= 6; ++i)
-        some.failures << TrashFailure{QStringLiteral("f%1").arg(i), QStringLiteral("r%1").arg(i)};
+        some.failures << TrashFailure{QStringLiteral("f%1").arg(i), QStringLiteral("r%1").arg(i), i == 6};
     some.failures[0].name = "f\n1"; // one bullet line per file, whatever its name holds
-    EXPECT_EQ(trashAlert(some)->message,
-              "Deleted 1 files, but 6 failed:\n\n• f\u23CE1: r1\n• f2: r2\n• f3: r3\n• f4: r4\n• f5: r5\n...and 1 more"
-              "\n\nTip: Some files require admin rights. Try deleting via " + kv::Workspace::fileManagerName() +
-                  " or Terminal.");
+    const QString listed = "Deleted 1 files, but 6 failed:\n\n• f\u23CE1: r1\n• f2: r2\n• f3: r3\n• f4: r4\n• f5: r5\n...and 1 more";
+    EXPECT_EQ(trashAlert(some)->message, listed + "\n\nTip: Some files require admin rights. Try deleting via " +
+                                             kv::Workspace::fileManagerName() + " or Terminal.");
+    some.failures[5].permission = false;
+    EXPECT_EQ(trashAlert(some)->message, listed);
     EXPECT_FALSE(trashAlert(TrashOutcome{2, {}, false}).has_value());
 }
 

@@ -14,6 +14,7 @@
 #include "Scanners/DuplicateScannerViewModel.h"
 #include "Scanners/DuplicateService.h"
 #include "ScannerFixture.h"
+#include "support/Immutable.h"
 #include "support/ListedSwaps.h"
 #include "support/QmlTestSupport.h"
 #include "Platform/SettingsKeys.h"
@@ -172,13 +173,14 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     EXPECT_TRUE(QFile::exists(Paths::homeTrashFiles() + "/a.bin"));
     EXPECT_EQ(posts.count, 1);
 
-    // A file that can no longer be trashed: the alert names it, the row stays.
+    // A file that can no longer be trashed: the alert names it, the row
+    // stays, and nothing is left for the administrator to delete.
     QFile::remove(files[1].path);
     QSignalSpy failed(&vm, &BigFileScannerViewModel::trashFailed);
     trash([&] { vm.moveToTrash(idOf(files[1])); });
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed[0][1].toString().startsWith("'b.bin' couldn't be moved to Trash.\n\nReason: "));
-    EXPECT_TRUE(failed[0][1].toString().endsWith("\n\nWould you like to try deleting with admin rights?"));
+    EXPECT_FALSE(failed[0][2].toBool());
     EXPECT_EQ(vm.bigFiles().size(), 3);
     EXPECT_EQ(posts.count, 1);   // nothing left the disk
 
@@ -196,6 +198,54 @@ TEST_F(BigFilesScreenTest, TrashingOneFileAndASelection)
     EXPECT_EQ(posts.count, 2);   // one for the whole batch
     EXPECT_EQ(stats.filesDeleted(), 3);
     EXPECT_EQ(stats.bytesFreed(), 3 * kBigFileMin);
+}
+
+// Deleting for good as administrator answers only a refusal of rights over
+// the file. A name the Trash cannot record (250 bytes: its record's name
+// would be too long) is told as such, with no such offer.
+TEST_F(BigFilesScreenTest, AdminRemovalIsOfferedOnlyForARefusalOfRights)
+{
+    const QString longName = QString(123, QChar(0xE9)) + ".bin";
+    ASSERT_EQ(longName.toUtf8().size(), 250);
+    kvtest::sparseFile(home, "Big/" + longName, kBigFileMin);
+    kvtest::sparseFile(home, "Held/held.bin", kBigFileMin);
+    const QString held = home.path() + "/Held";
+    // Root's rights reach past a folder's modes, not past its immutable flag.
+    const bool refused = ::geteuid() == 0 ? kvtest::setImmutable(held, true)
+                                          : QFile::setPermissions(held, QFile::ReadOwner | QFile::ExeOwner);
+    if (!refused)
+        GTEST_SKIP() << "cannot make a folder refuse to let its files go here";
+    scan();
+    ASSERT_EQ(vm.bigFiles().size(), 2);
+
+    struct Case {
+        QString name;
+        bool offered;
+        QString says;
+    };
+    for (const Case& c : {Case{longName, false, "its name is too long for the Trash to keep a record of it"},
+                          Case{"held.bin", true, "\n\nWould you like to try deleting with admin rights?"}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        QSignalSpy failed(&vm, &BigFileScannerViewModel::trashFailed);
+        trash([&] { vm.moveToTrash(idOf(*byName(vm.bigFiles(), c.name))); });
+        ASSERT_EQ(failed.count(), 1);
+        const QString message = failed[0][1].toString();
+        EXPECT_EQ(failed[0][2].toBool(), c.offered);
+        EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
+        EXPECT_EQ(message.contains("admin"), c.offered) << message.toStdString();
+    }
+    EXPECT_EQ(vm.bigFiles().size(), 2);
+    if (::geteuid() == 0)
+        kvtest::setImmutable(held, false);
+    else
+        QFile::setPermissions(held, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Trashed together, the batch's alert holds no tip about admin rights.
+    vm.toggleSelection(idOf(*byName(vm.bigFiles(), longName)));
+    QSignalSpy batch(&vm, &BigFileScannerViewModel::batchTrashFailed);
+    trash([&] { vm.trashSelected(); });
+    ASSERT_EQ(batch.count(), 1);
+    EXPECT_FALSE(batch[0][1].toString().contains("admin")) << batch[0][1].toString().toStdString();
 }
 
 // The password was asked for, so a failed removal is told with its reason

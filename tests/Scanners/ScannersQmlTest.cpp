@@ -209,6 +209,27 @@ TEST_F(ScannerScreen, BigFilesSaysNoneFoundOnlyAfterAScan)
     QAccessible::setActive(false);
 }
 
+// The failed move's alert offers deleting as administrator only for a
+// refusal of rights; otherwise it tells why and offers nothing to delete.
+TEST_F(ScannerScreen, BigFilesOffersAdminRemovalOnlyForARefusalOfRights)
+{
+    ASSERT_TRUE(open(2, "bigFileScannerView"));
+    auto* vm = screen->findChild<BigFileScannerViewModel*>();
+    ASSERT_TRUE(vm);
+    auto* alert = find<QObject>("trashFailedAlert");
+    ASSERT_TRUE(alert);
+    for (const bool offered : {false, true}) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(vm, "trashFailed", Q_ARG(QString, "some-id"), Q_ARG(QString, "why"),
+                                              Q_ARG(bool, offered)));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("visible").toBool(); }));
+        EXPECT_EQ(alert->property("acceptText").toString(), offered ? "Delete with Admin Rights" : "OK");
+        EXPECT_EQ(alert->property("destructive").toBool(), offered);
+        EXPECT_EQ(alert->property("cancelText").toString(), offered ? "Cancel" : "");
+        QMetaObject::invokeMethod(alert, "close");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
+    }
+}
+
 // "Delete with Admin Rights" that fails (a refused password, a helper that
 // could not remove the file) says so in an alert with the reason.
 TEST_F(ScannerScreen, BigFilesTellsAFailedAdminRemoval)
