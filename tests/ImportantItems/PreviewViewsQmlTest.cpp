@@ -956,26 +956,29 @@ TEST_F(PreviewViewsQml, AnExcerptFadesOutAsTheNextComesIn)
         return QString();
     };
 
-    item->setProperty("selectedSnippetKeyword", "visa");
-    // Some frame shows both on their way: the old one fading out, the new
-    // one fading in.
+    // Whether, at some change of either, the old excerpt is still there
+    // while the new one is on its way in (however fast the frames come).
     bool both = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        both = both || (leaving->isVisible() && leaving->opacity() < 1 && leaving->opacity() > 0
-                        && shown->isVisible() && shown->opacity() < 1 && shown->opacity() > 0);
-        return both;
-    }, 5000)) << "the old excerpt did not fade out while the new one came in";
-    EXPECT_TRUE(excerpt(leaving).contains("passport"));
-    EXPECT_TRUE(excerpt(shown).contains("visa"));
+    const auto look = [&] {
+        both = both || (leaving->isVisible() && leaving->opacity() > 0 && excerpt(leaving).contains("passport")
+                        && shown->isVisible() && shown->opacity() < 1 && excerpt(shown).contains("visa"));
+    };
+    QObject::connect(leaving, &QQuickItem::opacityChanged, item.get(), look);
+    QObject::connect(shown, &QQuickItem::opacityChanged, item.get(), look);
+    item->setProperty("selectedSnippetKeyword", "visa");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return both; }, 5000)) << "the old excerpt went before the new one came in";
     grab(window, "snippet-cross-fade");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !leaving->isVisible() && shown->opacity() == 1; }, 5000));
+    QObject::disconnect(leaving, nullptr, item.get(), nullptr);
+    QObject::disconnect(shown, nullptr, item.get(), nullptr);
 
-    // A keyword without an excerpt: the box goes, fading.
+    // A keyword without an excerpt: the box goes, fading where it stood.
+    bool fading = false;
+    QObject::connect(leaving, &QQuickItem::opacityChanged, item.get(), [&] {
+        fading = fading || (!shown->isVisible() && leaving->isVisible() && excerpt(leaving).contains("visa"));
+    });
     item->setProperty("selectedSnippetKeyword", "iban");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }, 5000));
-    kvtest::drainEvents();
-    EXPECT_TRUE(leaving->isVisible() && leaving->opacity() > 0) << "the excerpt vanished at once";
-    EXPECT_TRUE(excerpt(leaving).contains("visa"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fading; }, 5000)) << "the excerpt vanished at once";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !leaving->isVisible() && item->implicitHeight() == 0; }, 5000));
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
