@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a text that reaches the screen, or is drawn into a picture the
-# application exports, names the Mac or macOS: every string literal of the
+# application exports, names the Mac, macOS or the Mac's own search index
+# (Spotlight; the debug log is read too): every string literal of the
 # QML views (single- and double-quoted) and of the C++ sources is read
 # (comment lines are not), in any letter case, since legends and captions are
 # often set in capitals. Names that merely contain the letters
@@ -21,7 +22,7 @@ find src -type f \( -name '*.qml' -o -name '*.js' -o -name '*.cpp' -o -name '*.h
         if ($ARGV =~ /\.(?:qml|js)$/) { while (/\x27((?:[^\x27\\]|\\.)*)\x27/g) { push @texts, $1 } }
         for my $s (@texts) {
             next if $s =~ /BlinkMacSystemFont|Install macOS|macOS Installer|\|mac\|macos\)/;
-            if ($s =~ /\bmacs?\b|\bmacos\b|\bmacintosh|\bimac|\bmacbook|\bcmd\+|\x{2318}|\b(?:in|Reveal in|Open in|Show in) Finder\b/i) {
+            if ($s =~ /\bmacs?\b|\bmacos\b|\bmacintosh|\bimac|\bmacbook|\bcmd\+|\x{2318}|\b(?:in|Reveal in|Open in|Show in) Finder\b|\bspotlight\b/i) {
                 print "Names the Mac: $ARGV:$.: \"$s\"\n"; $bad = 1;
             }
         }

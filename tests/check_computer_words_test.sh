@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-computer-words.sh on a small tree: quiet on texts that speak
 # of the computer, and failing, naming each line, on the Mac's names in any
-# case: a legend drawn into an exported picture, a startup disk's name, a
-# single-quoted QML text.
+# case: a legend drawn into an exported picture, a startup disk's name, the
+# Mac's search index in a log line, a single-quoted QML text.
 set -uo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/scripts/check-computer-words.sh"
 tree=$(mktemp -d)
@@ -22,12 +22,13 @@ if ! out=$(bash "$check" "$tree"); then echo "clean tree refused: $out"; fail=1;
 cat > "$tree/src/A/Legend.cpp" <<'SRC'
 const auto legend = QStringLiteral("DECLUTTER YOUR MAC.\n\nTidy it all.");
 const auto disk = QStringLiteral("Macintosh HD");
+const auto line = QStringLiteral("Processing spotlight Results");
 SRC
 printf 'Item {\n  Text { text: %s }\n}\n' "'Your mac is clean'" > "$tree/src/A/Single.qml"
 if out=$(bash "$check" "$tree"); then echo "Mac words passed: $out"; fail=1; fi
-for want in "src/A/Legend.cpp:1:" "src/A/Legend.cpp:2:" "src/A/Single.qml:2:"; do
+for want in "src/A/Legend.cpp:1:" "src/A/Legend.cpp:2:" "src/A/Legend.cpp:3:" "src/A/Single.qml:2:"; do
     grep -qF "$want" <<<"$out" || { echo "missing: $want"; echo "$out"; fail=1; }
 done
-[ "$(grep -c '^Names the Mac' <<<"$out")" -eq 3 ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
+[ "$(grep -c '^Names the Mac' <<<"$out")" -eq 4 ] || { echo "unexpected lines:"; echo "$out"; fail=1; }
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail

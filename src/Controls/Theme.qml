@@ -40,6 +40,8 @@ QtObject {
     // Behind white text: the hovered menu entry, a selected segment, the
     // default button of an alert.
     readonly property color selectionFill: "#0A5FD6"
+    // Selected text in the previews, laid over the text's own marks.
+    readonly property color textSelection: Qt.rgba(blue.r, blue.g, blue.b, 0.6)
     readonly property color destructiveFill: "#D0302A"
     // Green behind white text (badges that confirm a choice).
     readonly property color successFill: "#1F7A35"

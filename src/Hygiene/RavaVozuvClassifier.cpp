@@ -165,7 +165,9 @@ ContentCheck checkContentForKeywordsSync(TextCache& texts, const QString& path, 
 
 QString resultSourceName(ResultSource source)
 {
-    return source == ResultSource::content ? QStringLiteral("content") : QStringLiteral("spotlight");
+    // The log is read by the user: the name query is named for what it
+    // searches, not after the other system's index.
+    return source == ResultSource::content ? QStringLiteral("content") : QStringLiteral("filename");
 }
 
 namespace {

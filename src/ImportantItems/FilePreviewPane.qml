@@ -27,6 +27,12 @@ ColumnLayout {
     property string userQuery
     property var selectedKeywords: []
     property var keywords: []          // default keywords, then the custom ones
+    // Whether a viewer that answers keys takes the keyboard when it shows
+    // (not while the result list holds it, nor under the full-window
+    // preview), and whether Ctrl+G / Shift+Ctrl+G reach it wherever the
+    // keyboard is (not under the full-window preview, which has its own).
+    property bool viewerTakesKeyboard: true
+    property bool matchKeysEnabled: true
 
     signal previewRequested(string url)
     signal activeKeywordChosen(string keyword)
@@ -190,6 +196,20 @@ ColumnLayout {
                                 text: "Double-click to expand"
                                 color: Theme.withAlpha(Theme.white, 0.9)
                                 font: Theme.font(Theme.caption2Size, Font.Medium)
+                            }
+                        }
+
+                        // Over the viewer, only watching (a passive grab): the
+                        // text takes every press itself, and a double click on
+                        // it expands as the hint says. The PDF viewer reports
+                        // its own double click.
+                        Item {
+                            anchors.fill: parent
+                            TapHandler {
+                                objectName: "paneTextDoubleClick"
+                                enabled: branch.pane?.viewer === "text"
+                                gesturePolicy: TapHandler.DragThreshold
+                                onDoubleTapped: branch.pane.previewRequested(branch.pane.url)
                             }
                         }
 
@@ -361,6 +381,28 @@ ColumnLayout {
                     onClicked: PreviewActions.reveal(branch.pane.path)
                 }
             }
+            // The hits of the PDF or text shown here, by keys.
+            readonly property bool answersMatchKeys: branch.pane !== null && branch.pane.matchKeysEnabled
+                                                     && viewerLoader.item !== null
+                                                     && (branch.pane.viewer === "pdf" || branch.pane.viewer === "text")
+            function moveMatch(forward: bool) {
+                const pdf = viewerLoader.item as PDFPreviewView
+                const text = viewerLoader.item as TextPreviewLoader
+                if (pdf)
+                    forward ? pdf.goToNextMatch() : pdf.goToPreviousMatch()
+                else if (text)
+                    forward ? text.goToNextMatch() : text.goToPreviousMatch()
+            }
+            Shortcut {
+                sequence: "Ctrl+G"
+                enabled: branch.answersMatchKeys
+                onActivated: branch.moveMatch(true)
+            }
+            Shortcut {
+                sequence: "Ctrl+Shift+G"
+                enabled: branch.answersMatchKeys
+                onActivated: branch.moveMatch(false)
+            }
             function showMedia(part: MediaViewer) { part.pane = branch.pane }
             function showPdf(part: PdfViewer) { part.pane = branch.pane }
             function showText(part: TextViewer) { part.pane = branch.pane }
@@ -381,16 +423,14 @@ ColumnLayout {
         path: pane ? pane.path : ""
         searchTerm: pane ? pane.searchTerm : ""
         onDoubleClicked: pdf.pane.previewRequested(pdf.pane.url)
-        // The result list keeps the keyboard while a file is shown here.
-        takesFocus: false
+        takesFocus: pane ? pane.viewerTakesKeyboard : false
         accessibleName: pane ? "Preview of " + pane.name : ""
     }
     component TextViewer: TextPreviewLoader {
         property FilePreviewPane pane: null
         path: pane ? pane.path : ""
         searchTerm: pane ? pane.searchTerm : ""
-        // The result list keeps the keyboard while a file is shown here.
-        takesFocus: false
+        takesFocus: pane ? pane.viewerTakesKeyboard : false
     }
     component ThumbnailViewer: FilePreviewThumbnail {
         property FilePreviewPane pane: null

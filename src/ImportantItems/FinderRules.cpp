@@ -130,10 +130,11 @@ bool keywordMatches(const QString& keyword, const QSet<QString>& reasons)
 
 namespace {
 
-// System and project noise. A name that holds a keyword the user asked for
+// System and project noise. A name that holds a keyword the user ticked
 // (Drivers_License.pdf for "license") is the user's document, not noise,
-// unless the name is that system file itself (LICENSE, README.md).
-bool isNoise(const QString& name, const QStringList& askedFor)
+// unless the name is that system file itself (LICENSE, README.md). Typed
+// text does not count: it only narrows what the noise rule left.
+bool isNoise(const QString& name, const QStringList& ticked)
 {
     if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$")))
         return true;
@@ -155,8 +156,8 @@ bool isNoise(const QString& name, const QStringList& askedFor)
     const QStringList& patterns = noisePatterns();
     if (patterns.contains(lower.section(QLatin1Char('.'), 0, 0)))
         return true;
-    return std::none_of(askedFor.begin(), askedFor.end(),
-                        [&](const QString& k) { return !k.isEmpty() && lower.contains(k.toLower()); });
+    return std::none_of(ticked.begin(), ticked.end(),
+                        [&](const QString& k) { return !k.isEmpty() && lower.contains(k); });
 }
 
 } // namespace
@@ -169,10 +170,7 @@ QString normalisedExtension(const QString& typed)
 QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, const FilterState& state)
 {
     const QString query = state.userQuery.toLower();
-    QStringList askedFor(state.selectedKeywords.begin(), state.selectedKeywords.end());
-    const QStringList keywords = lowered(askedFor);
-    if (!state.userQuery.isEmpty())
-        askedFor << state.userQuery;
+    const QStringList keywords = lowered(state.selectedKeywords);
     // Reasons are lower-cased only for a typed text or ticked keywords.
     const bool needsReasons = !query.isEmpty() || !keywords.isEmpty();
     const QStringList& extensions = categoryExtensions(state.smartCategory);
@@ -204,7 +202,7 @@ QList<ScatteredFile> filteredResults(const QList<ScatteredFile>& important, cons
     const auto keep = [&](const ScatteredFile& f) {
         if (isOwn(f.path))
             return false;
-        if (state.hideSystemFiles && isNoise(f.name, askedFor))
+        if (state.hideSystemFiles && isNoise(f.name, keywords))
             return false;
         if (needsReasons) {
             const LoweredReasons reasons = loweredReasons(f.matchedReasons);

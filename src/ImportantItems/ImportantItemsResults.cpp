@@ -263,19 +263,6 @@ void ImportantItemsResults::toggleGroup(const QString& id)
     rebuildRows();
 }
 
-const ScatteredFile* ImportantItemsResults::firstShown() const
-{
-    for (const Finder::GroupedIndices::Group& g : m_grouped.groups)
-        if (m_expandedGroups.contains(g.id) && !g.files.isEmpty())
-            return &m_filtered[g.files.first()];
-    if (!m_grouped.orphans.isEmpty())
-        return &m_filtered[m_grouped.orphans.first()];
-    for (const Finder::GroupedIndices::Group& g : m_grouped.groups)
-        if (!g.files.isEmpty())
-            return &m_filtered[g.files.first()];
-    return nullptr;
-}
-
 void ImportantItemsResults::rebuildRows()
 {
     using Line = FinderResultsModel::Line;

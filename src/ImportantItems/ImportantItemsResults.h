@@ -131,10 +131,6 @@ public:
     void setSelectedId(const QString& fileId);
 
     const QList<ScatteredFile>& filteredResults() const { return m_filtered; }
-    // The first result as the list shows it: its first file row, or, while
-    // every group is closed and nothing stands outside them, the first file
-    // of the first group. Nothing when there are no results.
-    const ScatteredFile* firstShown() const;
     const Finder::GroupedIndices& groupedIndices() const { return m_grouped; }
     int resultCount() const { return int(m_filtered.size()); }
     FinderResultsModel* model() { return &m_model; }

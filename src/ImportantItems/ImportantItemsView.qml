@@ -43,6 +43,10 @@ Rectangle {
             screen.handOnToResults()
         }
     }
+    readonly property bool listHasKeyboard: {
+        const table = resultList.item as FinderResultList
+        return table !== null && table.listView.activeFocus
+    }
     // Once the list has taken the scan's end (it is out of reach until then).
     function handOnToResults() { Qt.callLater(screen.focusResults) }
     function focusResults() {
@@ -287,6 +291,9 @@ Rectangle {
                     userQuery: vm.userQuery
                     selectedKeywords: vm.selectedKeywords
                     keywords: vm.paneKeywords
+                    // A row chosen from the list by keys leaves the keyboard there.
+                    viewerTakesKeyboard: vm.previewUrl === "" && !screen.listHasKeyboard
+                    matchKeysEnabled: vm.previewUrl === ""
                     onPreviewRequested: (url) => vm.previewUrl = url
                     onActiveKeywordChosen: (keyword) => vm.previewActiveKeyword = keyword
                 }

@@ -408,12 +408,11 @@ void ImportantItemsViewModel::onScanCompleted()
 
 void ImportantItemsViewModel::onTriggerPreviewMatch()
 {
-    // The row a person sees at the top, not the filter's own first entry,
-    // which the grouping may place further down.
-    const ScatteredFile* first = m_results.firstShown();
-    if (!first)
+    // The filter's first entry, wherever the grouping lists it.
+    const QList<ScatteredFile>& filtered = m_results.filteredResults();
+    if (filtered.isEmpty())
         return;
-    const ScatteredFile file = *first;
+    const ScatteredFile file = filtered.first();
     setSelectedFile(file);
     setPreviewUrl(file.url());
 }

@@ -10,12 +10,13 @@ ScrollView {
     objectName: "navigableTextView"
     property string content
     property string searchTerm
-    // Whether the text takes the keyboard once shown (the full-window
-    // preview); beside a list, the list keeps it.
+    // Whether the text takes the keyboard once shown.
     property bool takesFocus: true
     readonly property alias matchCount: model.matchCount
     readonly property alias currentMatchIndex: model.currentMatchIndex
     readonly property alias textArea: area
+    function goToNextMatch() { model.goToNextMatch() }
+    function goToPreviousMatch() { model.goToPreviousMatch() }
     clip: true
 
     NavigableTextModel {
@@ -29,8 +30,11 @@ ScrollView {
             const margin = 40
             if (r.y < flick.contentY + margin || r.y + r.height > flick.contentY + view.height - margin)
                 flick.contentY = Math.max(0, Math.min(r.y - view.height / 3, flick.contentHeight - view.height))
-            if (select)
+            if (select) {
+                area.hitStart = start
+                area.hitEnd = end
                 area.select(start, end)
+            }
         }
     }
 
@@ -46,12 +50,15 @@ ScrollView {
         wrapMode: TextEdit.Wrap
         padding: 10
         color: Theme.white
-        selectionColor: Theme.withAlpha(Theme.blue, 0.6)
-        selectedTextColor: Theme.white
+        selectionColor: Theme.textSelection
+        // The hit moved to keeps its black over the selection laid on its
+        // yellow; other selected text is white over the dark page.
+        property int hitStart: -1
+        property int hitEnd: -1
+        selectedTextColor: selectionStart === hitStart && selectionEnd === hitEnd ? Theme.black : Theme.white
         font.family: Theme.monoFamily
         font.pixelSize: 13
         background: Rectangle { color: Theme.windowBackground }
-        Component.onCompleted: if (view.takesFocus) forceActiveFocus()
         Keys.onPressed: event => {
             if (event.key === Qt.Key_G && (event.modifiers & Qt.ControlModifier)) {
                 if (event.modifiers & Qt.ShiftModifier)
@@ -61,5 +68,6 @@ ScrollView {
                 event.accepted = true
             }
         }
+        KeyboardTaker { target: area; active: view.takesFocus }
     }
 }

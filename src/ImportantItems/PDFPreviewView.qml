@@ -12,13 +12,14 @@ Item {
     objectName: "pdfPreviewView"
     property string path
     property string searchTerm
-    // Whether the pages take the keyboard when they show (the expanded
-    // preview); the finder's pane leaves it on its result list. Either way
-    // they are a Tab stop, heard by this name, that the arrows scroll.
+    // Whether the pages take the keyboard when they show; either way they
+    // are a Tab stop, heard by this name, that the arrows scroll.
     property bool takesFocus: true
     property string accessibleName: "Preview of " + path.substring(path.lastIndexOf("/") + 1)
     signal doubleClicked()
     readonly property alias model: pdf
+    function goToNextMatch() { pdf.goToNextMatch() }
+    function goToPreviousMatch() { pdf.goToPreviousMatch() }
     clip: true
 
     PdfPreviewModel {
@@ -34,7 +35,6 @@ Item {
         anchors.fill: parent
         model: pdf.pageCount
         spacing: 8
-        focus: view.takesFocus
         activeFocusOnTab: true
         Accessible.name: view.accessibleName
         cacheBuffer: height
@@ -65,6 +65,7 @@ Item {
             Accessible.name: view.accessibleName + ", page " + (index + 1) + " of " + pdf.pageCount
 
             Image {
+                objectName: "pdfPageImage"
                 anchors.fill: parent
                 source: FileIcons.pdfPageSource(pageItem.index, view.path)
                 sourceSize.width: Math.ceil(pageItem.width * Screen.devicePixelRatio)
@@ -75,13 +76,20 @@ Item {
             Repeater {
                 model: pdf.matchCount > 0 ? pdf.highlightsOnPage(pageItem.index) : []
                 Rectangle {
+                    id: mark
                     required property var modelData
+                    objectName: modelData.match === pdf.selectedMatch ? "pdfCurrentHitMark" : "pdfHitMark"
                     x: modelData.rect.x * pageItem.pageScale
                     y: modelData.rect.y * pageItem.pageScale
                     width: modelData.rect.width * pageItem.pageScale
                     height: modelData.rect.height * pageItem.pageScale
-                    color: modelData.match === pdf.selectedMatch ? Theme.withAlpha(Theme.blue, 0.45)
-                                                                 : Qt.rgba(1, 1, 0, 0.5)
+                    color: Qt.rgba(1, 1, 0, 0.5)
+                    // The hit moved to: the selection colour over its mark.
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: mark.modelData.match === pdf.selectedMatch
+                        color: Theme.textSelection
+                    }
                 }
             }
         }
@@ -99,8 +107,8 @@ Item {
                 event.accepted = true
             }
         }
-        Component.onCompleted: if (view.takesFocus) forceActiveFocus()
     }
+    KeyboardTaker { target: pages; active: view.takesFocus }
     FocusRing {
         target: pages.currentItem && pages.currentItem.activeFocus ? pages.currentItem : pages
         radius: 12

@@ -15,6 +15,8 @@ Item {
     readonly property alias isLoading: model.isLoading
     readonly property alias errorMsg: model.errorMsg
     readonly property alias content: model.content
+    function goToNextMatch() { (textView.item as NavigableTextView)?.goToNextMatch() }
+    function goToPreviousMatch() { (textView.item as NavigableTextView)?.goToPreviousMatch() }
 
     TextPreviewLoaderModel { id: model; path: loader.path }
 
@@ -46,6 +48,7 @@ Item {
     }
 
     Loader {
+        id: textView
         anchors.fill: parent
         active: !model.isLoading && model.errorMsg === ""
         sourceComponent: NavigableTextView {

@@ -240,7 +240,7 @@ TEST_F(HomeScanTest, ScanByCategoryFindsFilesWithTheirReasonsAndSnippets)
     const auto at = [&](const QString& text) {
         return std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
     };
-    const auto first = at("] Processing spotlight Results. Raw Count: 10");
+    const auto first = at("] Processing filename Results. Raw Count: 10");
     const auto last = at("] ✅ Finished Processing. Local Count: 9");
     ASSERT_TRUE(last != lines.end() && first < last) << svc.debugLog().toStdString();
     EXPECT_TRUE(std::all_of(first + 1, last, [](const QString& l) { return l.contains("] ⚠️ "); }))

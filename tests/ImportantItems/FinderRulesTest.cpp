@@ -127,10 +127,16 @@ TEST(FinderFilter, NoiseIsHiddenButNotTheUsersOwnDocuments)
     state.selectedKeywords = {"passport", "license"};
     EXPECT_EQ(names(filteredResults(results, state)),
               QStringList({"MyLicensePlate.pdf", "Drivers_License.pdf", "passport.pdf"}));
-    // So does a name that holds the typed text.
-    state.selectedKeywords = {};
-    state.userQuery = "manual";
-    EXPECT_EQ(names(filteredResults(results, state)), QStringList({"iPods manual.pdf"}));
+    // Typed text keeps no noise name, not even one that holds it: with
+    // "license" unticked, "plate" finds nothing here.
+    state.selectedKeywords = {"passport"};
+    for (const char* typed : {"plate", "Plate", "manual"}) {
+        state.userQuery = typed;
+        EXPECT_EQ(names(filteredResults(results, state)), QStringList()) << typed;
+    }
+    state.selectedKeywords = {"passport", "license"};
+    state.userQuery = "plate";
+    EXPECT_EQ(names(filteredResults(results, state)), QStringList({"MyLicensePlate.pdf"}));
     state.userQuery.clear();
 
     // With system files shown, everything stays.

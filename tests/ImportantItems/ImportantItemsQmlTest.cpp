@@ -419,6 +419,67 @@ TEST_F(FinderScreenTest, ReturnAndSpaceSelectTheFramedRow)
     EXPECT_TRUE(kvtest::waitUntil([&] { return vm->selectedFile() && vm->selectedFile()->name == second; }));
 }
 
+// The text of a chosen row answers Ctrl+G and Shift+Ctrl+G at once. Chosen
+// by a click, it takes the keyboard; chosen from the list by Return, it
+// leaves the keyboard on the list, where the arrows walk on, and still
+// answers them.
+TEST_F(FinderScreenTest, TheChosenRowsViewerAnswersItsKeys)
+{
+    home.writeFile("Documents/passport notes.txt", "passport one\npassport two\npassport three\n");
+    home.writeFile("Documents/passport copy.txt", "passport one\npassport two\n");
+    load();
+    showFinder(13);
+    unlock();
+    click("scanNowButton");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showResults() && !vm->isScanning(); }, 20000));
+    vm->setPreviewActiveKeyword("passport");
+    const auto shownText = [&](const QString& name, int hits) -> QQuickItem* {
+        auto* text = find<QQuickItem>("navigableTextView");
+        return vm->selectedFile() && vm->selectedFile()->name == name && text
+                       && text->property("matchCount").toInt() == hits ? text : nullptr;
+    };
+    const auto ctrlG = [&](bool shift = false) {
+        QTest::keyClick(win(), Qt::Key_G, shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(clickResult("passport notes.txt"));
+    QQuickItem* text = nullptr;
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (text = shownText("passport notes.txt", 3)) != nullptr; }));
+    auto* area = text->findChild<QQuickItem*>("navigableTextArea");
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return area->hasActiveFocus(); }, 5000)) << "the text did not take the keyboard";
+    ctrlG();
+    EXPECT_EQ(text->property("currentMatchIndex").toInt(), 1);
+    ctrlG(true);
+    ctrlG(true);
+    EXPECT_EQ(text->property("currentMatchIndex").toInt(), 2);
+
+    auto* list = find<QQuickItem>("resultListView");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(kvtest::tabTo(win(), [list](QQuickItem* f) { return f == list || list->isAncestorOf(f); }, 80));
+    const auto current = [&] {
+        auto* line = qvariant_cast<QQuickItem*>(list->property("currentItem"));
+        return line ? line->property("name").toString() : QString();
+    };
+    for (int i = 0; i < 8 && current() != "passport copy.txt"; ++i)
+        QTest::keyClick(win(), i < 4 ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(current(), "passport copy.txt");
+    QTest::keyClick(win(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return (text = shownText("passport copy.txt", 2)) != nullptr; }));
+    auto* taker = text->findChild<QObject*>("keyboardTaker");
+    ASSERT_TRUE(taker);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !taker->property("pending").toBool(); }));
+    kvtest::drainEvents();
+    EXPECT_TRUE(list->hasActiveFocus()) << "the viewer took the keyboard from the list";
+    ctrlG();
+    EXPECT_EQ(text->property("currentMatchIndex").toInt(), 1);
+    const int framed = list->property("currentIndex").toInt();
+    QTest::keyClick(win(), Qt::Key_Down);
+    if (list->property("currentIndex").toInt() == framed)
+        QTest::keyClick(win(), Qt::Key_Up);  // it was the last row
+    EXPECT_NE(list->property("currentIndex").toInt(), framed) << "the arrows left the list";
+}
+
 TEST_F(FinderScreenTest, CompactHeaderKeepsToItsColumnWhileTheSearchHasText)
 {
     writeHome();

@@ -367,15 +367,15 @@ TEST_F(FinderViewModelTest, RowsAreGroupedMaskedAndFollowTheSelection)
     vm->toggleKeyword("Ledger");
     EXPECT_FALSE(vm->selectedFile());
 
-    // The scripted preview opens the first result: the open group's first row.
+    // The scripted preview opens the first filtered result.
     kv::NotificationCenter::defaultCenter().post(kv::Notifications::triggerPreviewMatch);
     ASSERT_TRUE(vm->selectedFile());
     EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(row(1).path).toString());
 }
 
-// The scripted preview opens the result the list shows first, also where the
-// grouping by keyword puts the filter's own first entry further down.
-TEST_F(FinderViewModelTest, TheScriptedPreviewOpensTheFirstRowShown)
+// The scripted preview opens the filter's first entry, also where the
+// grouping by keyword lists it further down.
+TEST_F(FinderViewModelTest, TheScriptedPreviewOpensTheFirstFilteredResult)
 {
     auto vm = make();
     const QStringList keywords = vm->selectedKeywordList();
@@ -390,9 +390,9 @@ TEST_F(FinderViewModelTest, TheScriptedPreviewOpensTheFirstRowShown)
 
     kv::NotificationCenter::defaultCenter().post(kv::Notifications::triggerPreviewMatch);
     ASSERT_TRUE(vm->selectedFile());
-    EXPECT_EQ(vm->selectedFile()->name, "listed first.pdf");
-    EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(model->row(0).path).toString());
-    EXPECT_TRUE(model->row(0).isSelected);
+    EXPECT_EQ(vm->selectedFile()->name, "found first.pdf");
+    EXPECT_EQ(vm->previewUrl(), QUrl::fromLocalFile(model->row(1).path).toString());
+    EXPECT_TRUE(model->row(1).isSelected);
 }
 
 // A name holding a line break is shown on one line, the break as "⏎", in

@@ -808,3 +808,235 @@ TEST_F(PreviewViewsQml, QuickLookViewTakesTheKeyboardWhenShown)
     EXPECT_EQ(flick->property("contentY").toReal(), 0);
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
 }
+
+namespace {
+
+// The current hit of the viewer the pane shows: the PDF's or the text's.
+int currentHit(QQuickItem* root)
+{
+    if (auto* pdf = root->findChild<QQuickItem*>("pdfPreviewView"))
+        return qvariant_cast<QObject*>(pdf->property("model"))->property("selectedMatch").toInt();
+    if (auto* text = root->findChild<QQuickItem*>("navigableTextView"))
+        return text->property("currentMatchIndex").toInt();
+    return -2;
+}
+
+int hitCount(QQuickItem* root)
+{
+    if (auto* pdf = root->findChild<QQuickItem*>("pdfPreviewView"))
+        return qvariant_cast<QObject*>(pdf->property("model"))->property("matchCount").toInt();
+    if (auto* text = root->findChild<QQuickItem*>("navigableTextView"))
+        return text->property("matchCount").toInt();
+    return 0;
+}
+
+// `top` at its own alpha over the opaque `bottom`, as the renderer blends.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const auto mix = [&](int t, int b) { return qRound(t * top.alphaF() + b * (1 - top.alphaF())); };
+    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 4)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+// The PDF and the text in the detail pane take the keyboard when they show,
+// so Ctrl+G and Shift+Ctrl+G move between their hits without a click. Where
+// the keyboard stays elsewhere (a row chosen from the list by keys) the keys
+// still reach them; under the full-window preview, which has its own keys,
+// they do not.
+TEST_F(PreviewViewsQml, PaneViewersAnswerTheirKeysWhenShown)
+{
+    const QString pdf = home.path() + "/Tax Return.pdf";
+    kvtest::writePdf(pdf, {{"tax one"}, {"tax two"}, {"tax three"}});
+    const QString text = home.writeFile("tax notes.txt", "tax one\ntax two\ntax three\n");
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // What holds the keyboard before the pane shows: the result list, say.
+    QQuickItem elsewhere(window.contentItem());
+    const auto ctrlG = [&](bool shift = false) {
+        QTest::keyClick(&window, Qt::Key_G, shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    };
+
+    for (const QString& file : {pdf, text}) {
+        SCOPED_TRACE(file.toStdString());
+        for (const bool takesKeyboard : {true, false}) {
+            SCOPED_TRACE(takesKeyboard ? "takes the keyboard" : "keyboard elsewhere");
+            elsewhere.forceActiveFocus();
+            ASSERT_TRUE(load("FilePreviewPane", {{"url", url(file)},
+                                                 {"name", QFileInfo(file).fileName()},
+                                                 {"matchedReasons", QStringList{"tax"}},
+                                                 {"previewActiveKeyword", "tax"},
+                                                 {"viewerTakesKeyboard", takesKeyboard}}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hitCount(item.get()) == 3; }, 20000));
+            // Both of the viewer's turns to take the keyboard have come.
+            QObject* taker = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                taker = item->findChild<QObject*>("keyboardTaker");
+                return taker && !taker->property("pending").toBool();
+            }, 5000));
+            kvtest::drainEvents();
+            QQuickItem* focused = window.activeFocusItem();
+            if (takesKeyboard)
+                EXPECT_TRUE(focused && item->isAncestorOf(focused)) << "the viewer did not take the keyboard";
+            else
+                EXPECT_EQ(focused, &elsewhere) << "the viewer took the keyboard from the list";
+            ctrlG();
+            EXPECT_EQ(currentHit(item.get()), 1);
+            ctrlG();
+            EXPECT_EQ(currentHit(item.get()), 2);
+            ctrlG(true);
+            EXPECT_EQ(currentHit(item.get()), 1);
+
+            // The full-window preview over it takes the keys for itself.
+            elsewhere.forceActiveFocus();
+            item->setProperty("matchKeysEnabled", false);
+            ctrlG();
+            EXPECT_EQ(currentHit(item.get()), 1);
+        }
+    }
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+// A double click on the pane's text or PDF opens the full-window preview, as
+// the hint under it says.
+TEST_F(PreviewViewsQml, ADoubleClickOnThePanesViewerExpands)
+{
+    const QString pdf = home.path() + "/Tax Return.pdf";
+    kvtest::writePdf(pdf, {{"tax one", "tax two"}});
+    const QString text = home.writeFile("tax notes.txt", "tax one\ntax two\n");
+    struct Case {
+        QString path;
+        const char* viewer;
+    };
+    for (const Case& c : {Case{text, "navigableTextArea"}, Case{pdf, "pdfPages"}}) {
+        SCOPED_TRACE(c.viewer);
+        ASSERT_TRUE(load("FilePreviewPane", {{"url", url(c.path)}, {"name", QFileInfo(c.path).fileName()},
+                                             {"matchedReasons", QStringList{"tax"}}}));
+        QQuickItem* viewer = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            viewer = find<QQuickItem>(c.viewer);
+            return viewer && viewer->isVisible() && viewer->width() > 0;
+        }, 20000));
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        QSignalSpy expanded(item.get(), SIGNAL(previewRequested(QString)));
+        const QPoint centre = viewer->mapToScene(QPointF(viewer->width() / 2, 30)).toPoint();
+        QTest::mouseDClick(&window, Qt::LeftButton, {}, centre);
+        kvtest::drainEvents();
+        ASSERT_GE(expanded.count(), 1) << "a double click left the preview small";
+        EXPECT_EQ(expanded.first().first().toString(), url(c.path));
+    }
+}
+
+// Another keyword's excerpt comes in while the one it replaces fades out
+// where it stood, and the excerpt fades out when the chosen keyword has
+// none, instead of vanishing at once.
+TEST_F(PreviewViewsQml, AnExcerptFadesOutAsTheNextComesIn)
+{
+    const QString file = home.writeFile("notes.txt", "nothing to see");
+    ASSERT_TRUE(load("ContentContextView", {{"path", file},
+                                            {"precomputedSnippets", QVariantMap{{"passport", "my passport number"},
+                                                                                {"visa", "the visa stamp"}}},
+                                            {"selectedSnippetKeyword", "passport"}}));
+    auto* shown = find<QQuickItem>("snippetBox");
+    auto* leaving = find<QQuickItem>("leavingSnippetBox");
+    ASSERT_TRUE(shown && leaving);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isVisible() && shown->opacity() == 1; }, 20000));
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    EXPECT_FALSE(leaving->isVisible());
+    const auto excerpt = [](QQuickItem* box) {
+        for (auto* t : box->findChildren<QQuickItem*>())
+            if (t->property("textFormat").toInt() == Qt::RichText)
+                return t->property("text").toString();
+        return QString();
+    };
+
+    // Whether, at some change of either, the old excerpt is still there
+    // while the new one is on its way in (however fast the frames come).
+    bool both = false;
+    const auto look = [&] {
+        both = both || (leaving->isVisible() && leaving->opacity() > 0 && excerpt(leaving).contains("passport")
+                        && shown->isVisible() && shown->opacity() < 1 && excerpt(shown).contains("visa"));
+    };
+    QObject::connect(leaving, &QQuickItem::opacityChanged, item.get(), look);
+    QObject::connect(shown, &QQuickItem::opacityChanged, item.get(), look);
+    item->setProperty("selectedSnippetKeyword", "visa");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return both; }, 5000)) << "the old excerpt went before the new one came in";
+    grab(window, "snippet-cross-fade");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !leaving->isVisible() && shown->opacity() == 1; }, 5000));
+    QObject::disconnect(leaving, nullptr, item.get(), nullptr);
+    QObject::disconnect(shown, nullptr, item.get(), nullptr);
+
+    // A keyword without an excerpt: the box goes, fading where it stood.
+    bool fading = false;
+    QObject::connect(leaving, &QQuickItem::opacityChanged, item.get(), [&] {
+        fading = fading || (!shown->isVisible() && leaving->isVisible() && excerpt(leaving).contains("visa"));
+    });
+    item->setProperty("selectedSnippetKeyword", "iban");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fading; }, 5000)) << "the excerpt vanished at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !leaving->isVisible() && item->implicitHeight() == 0; }, 5000));
+    EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+// The hit moved to is drawn in the selection colour over its yellow mark,
+// as sampled on the rendered page and text: the other hits stay yellow, and
+// the text's current hit keeps its black word readable.
+TEST_F(PreviewViewsQml, TheCurrentHitIsTheSelectionOverItsMark)
+{
+    const QColor selectionColour = QColor::fromRgbF(0x0A / 255.0, 0x84 / 255.0, 1, 0.6);
+    const QString pdf = home.path() + "/Tax Return.pdf";
+    kvtest::writePdf(pdf, {{"tax one", "tax two", "tax three"}});
+    ASSERT_TRUE(load("PDFPreviewView", {{"path", pdf}, {"searchTerm", "tax"}}));
+    auto* model = qvariant_cast<QObject*>(item->property("model"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->property("matchCount").toInt() == 3; }, 20000));
+    QMetaObject::invokeMethod(model, "goToNextMatch");
+    // The marks lie over the page's words.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QObject* page = kvtest::findByName(window.contentItem(), "pdfPageImage");
+        return page && page->property("status").toInt() == 1;
+    }, 20000));
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    grab(window, "pdf-current-hit");
+    const QImage shot = window.grabWindow();
+    const qreal dpr = window.devicePixelRatio();
+    const auto markColour = [&](const char* name) {
+        auto* mark = qobject_cast<QQuickItem*>(kvtest::findByName(window.contentItem(), name));
+        if (!mark)
+            return QColor();
+        const QRect box = QRectF(mark->mapToScene({0, 0}) * dpr, mark->size() * dpr).toRect();
+        return kvtest::textColours(shot, box).background;
+    };
+    const QColor yellowMark = over(QColor::fromRgbF(1, 1, 0, 0.5), Qt::white);
+    const QColor selection = over(selectionColour, yellowMark);
+    const QColor other = markColour("pdfHitMark");
+    const QColor current = markColour("pdfCurrentHitMark");
+    EXPECT_TRUE(near(other, yellowMark)) << other.name().toStdString();
+    EXPECT_TRUE(near(current, selection)) << current.name().toStdString() << " for " << selection.name().toStdString();
+
+    ASSERT_TRUE(load("NavigableTextView", {{"content", "tax one\ntax two\ntax three\n"}, {"searchTerm", "tax"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->property("matchCount").toInt() == 3; }, 20000));
+    QMetaObject::invokeMethod(item.get(), "goToNextMatch");
+    ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+    grab(window, "text-current-hit");
+    const QImage text = window.grabWindow();
+    auto* area = find<QQuickItem>("navigableTextArea");
+    ASSERT_TRUE(area);
+    const auto hitColours = [&](int start, int end) {
+        QRectF from, to;
+        QMetaObject::invokeMethod(area, "positionToRectangle", Q_RETURN_ARG(QRectF, from), Q_ARG(int, start));
+        QMetaObject::invokeMethod(area, "positionToRectangle", Q_RETURN_ARG(QRectF, to), Q_ARG(int, end));
+        const QRectF box(area->mapToScene(from.topLeft()) * dpr, QSizeF(to.x() - from.x(), from.height()) * dpr);
+        return kvtest::textColours(text, box.toRect());
+    };
+    const kvtest::TextColours first = hitColours(0, 3);
+    const kvtest::TextColours second = hitColours(8, 11);
+    EXPECT_TRUE(near(first.background, Qt::yellow)) << first.background.name().toStdString();
+    EXPECT_TRUE(near(second.background, over(selectionColour, Qt::yellow)))
+        << second.background.name().toStdString();
+    EXPECT_GE(kvtest::contrastRatio(second.ink, second.background), 4.5) << second.ink.name().toStdString();
+}
