@@ -871,7 +871,7 @@ TEST_F(FlickdeckScreen, AScanThatFindsNothingKeepsTheKeyboardOnItsButton)
 TEST_F(FlickdeckScreen, EveryControlWorksByKeyboardAlone)
 {
     const QString a = home.writeFile("Review/a.jpg", 300000);
-    load({a, home.writeFile("Review/b.jpg", 200000)});
+    load({a, home.writeFile("Review/b.jpg", 200000), home.writeFile("Review/c.jpg", 150000)});
     QQuickItem* screen = show("FlickdeckView {}");
     ASSERT_TRUE(screen);
 
@@ -892,17 +892,29 @@ TEST_F(FlickdeckScreen, EveryControlWorksByKeyboardAlone)
     QTest::keyClick(&window, Qt::Key_Return);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !find("focusPrompt")->isVisible(); }));
     QTest::keyClick(&window, Qt::Key_Left);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
-    EXPECT_FALSE(QFileInfo::exists(a));
-
-    // Ctrl+Z undoes.
-    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 2; }));
+    EXPECT_FALSE(QFileInfo::exists(a));
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
+
+    // Undo has no key (undoing a keep would land at once); the header's
+    // button undoes from the keyboard, the newest decision first.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(svc.queueCount(), 1);
+    EXPECT_EQ(svc.undoCount(), 2);
+    ASSERT_TRUE(tabTo("undoButton"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 2; }));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 3; }));
     EXPECT_TRUE(QFileInfo::exists(a));
 
     // The celebration's buttons take Return.
-    QTest::keyClick(&window, Qt::Key_Right);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
+    for (int left : {2, 1}) {
+        QTest::keyClick(&window, Qt::Key_Right);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == left; }));
+    }
     QTest::keyClick(&window, Qt::Key_Right);
     ASSERT_TRUE(kvtest::waitUntil([&] { return hasActiveFocus("victoryDoneButton"); }));
     QTest::keyClick(&window, Qt::Key_Return);
