@@ -1070,6 +1070,26 @@ TEST_F(FlickdeckScreen, TheJoystickPlateAndHandAreDrawnWhereTheyBelong)
     }
 }
 
+// The arrow keys stand as an inverted T: the up key between two empty
+// spaces of 90 (8 from each), over the middle of the bottom row, with 20
+// of margin at the sides.
+TEST_F(FlickdeckScreen, TheArrowKeysStandAsAnInvertedT)
+{
+    ASSERT_TRUE(QmlViewTest::show("Item { FlickdeckKeyboardOverlay {} }", QSizeF(400, 200)));
+    QQuickItem* overlay = find("flickdeckKeyboardOverlay");
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->width(), 20 + 90 + 8 + 56 + 8 + 90 + 20);
+    const struct {
+        const char* key;
+        qreal x;
+    } keys[] = {{"keyUp", 118}, {"keyLeft", 58}, {"keyDown", 118}, {"keyRight", 178}};
+    for (const auto& k : keys) {
+        QQuickItem* key = find(k.key);
+        ASSERT_TRUE(key) << k.key;
+        EXPECT_EQ(key->mapToItem(overlay, QPointF(0, 0)).x(), k.x) << k.key;
+    }
+}
+
 // The swipe review in System Hygiene's sheet offers the same capture menu,
 // and hides the window's own capture button while it is open.
 class FlickdeckInHygiene : public kvtest::MainWindowTest {
@@ -1240,6 +1260,20 @@ TEST_F(FlickdeckInWindow, TheScreensFitTheWindowsOfSmallScreens)
         ASSERT_TRUE(kvtest::waitForStill(quickWindow()->contentItem()));
         EXPECT_TRUE(inView(find<QQuickItem>("flickdeckCaptureButton")));
         EXPECT_TRUE(inView(find<QQuickItem>("topCard")));
+        // The keys are wider than the panel here: what overflows it, evenly
+        // on both sides, is the empty room beside the up key.
+        auto* panel = find<QQuickItem>("controlPanel");
+        ASSERT_TRUE(panel);
+        const auto sceneRect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        const QRectF room = sceneRect(panel);
+        QRectF shown;
+        for (const char* name : {"controlsLabel", "keyUp", "keyLeft", "keyRight"}) {
+            auto* item = find<QQuickItem>(name);
+            ASSERT_TRUE(item) << name;
+            shown |= sceneRect(item);
+            EXPECT_TRUE(room.contains(sceneRect(item))) << name;
+        }
+        EXPECT_NEAR(shown.center().x(), room.center().x(), 1);
         kvtest::saveShot(quickWindow()->grabWindow(), QString("flickdeck-window-%1").arg(size.height()));
 
         content->setProperty("selectedTab", 14);
