@@ -113,8 +113,12 @@ ChooserPopup {
     FolderPickerModel {
         id: folders
         fileExtensions: dialog.listedExtensions
-        // A name chosen in another folder means nothing in this one.
-        onFolderChanged: if (dialog.choosingFolders) nameField.text = ""
+        // A row or name chosen in another folder means nothing in this one.
+        onFolderChanged: {
+            list.currentIndex = -1
+            if (dialog.choosingFolders)
+                nameField.text = ""
+        }
     }
 
     contentItem: ColumnLayout {

@@ -398,9 +398,12 @@ TEST_F(FolderPickerDialogTest, ChoosesAFolderOrAFileInOnePanel)
     QMetaObject::invokeMethod(dialog, "open");
     ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool() && list->property("count").toInt() == 2; }));
     name->setProperty("text", "one.json");
+    list->setProperty("currentIndex", 1);
     QMetaObject::invokeMethod(dialog, "activate", Q_ARG(QVariant, 0));
     EXPECT_EQ(dialog->property("folder").toString(), packs + "/Studio");
     EXPECT_EQ(name->property("text").toString(), "");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("count").toInt() == 1; }));
+    EXPECT_EQ(list->property("currentIndex").toInt(), -1);
     EXPECT_TRUE(dialog->property("visible").toBool());
     EXPECT_TRUE(chosen.isEmpty());
 }
