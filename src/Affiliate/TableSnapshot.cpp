@@ -71,11 +71,19 @@ void drawCell(QPainter& p, const QRectF& cell, const RowValue& v, bool highlight
         break;
     }
     case RowValue::Kind::Cross: {
+        // One outline for both strokes, filled once at half opacity: two
+        // translucent strokes would darken where they cross.
+        QPainterPath strokes;
+        strokes.moveTo(c + QPointF(-7, -7));
+        strokes.lineTo(c + QPointF(7, 7));
+        strokes.moveTo(c + QPointF(7, -7));
+        strokes.lineTo(c + QPointF(-7, 7));
+        QPainterPathStroker stroker;
+        stroker.setWidth(3.4);
+        stroker.setCapStyle(Qt::RoundCap);
         QColor red = kRed;
         red.setAlphaF(0.5);
-        p.setPen(QPen(red, 3.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(c + QPointF(-7, -7), c + QPointF(7, 7));
-        p.drawLine(c + QPointF(7, -7), c + QPointF(-7, 7));
+        p.fillPath(stroker.createStroke(strokes).simplified(), red);
         break;
     }
     case RowValue::Kind::Text:

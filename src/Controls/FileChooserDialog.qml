@@ -16,6 +16,11 @@ import Kestrelvault.Core
 ChooserPopup {
     id: dialog
     property bool saving: true
+    // When opening, a folder can be chosen as well as a file: a selected or
+    // typed folder is taken (a double click still opens it), and with no
+    // name the shown folder is.
+    property bool canChooseFolders: false
+    readonly property bool choosingFolders: canChooseFolders && !saving
     property string acceptLabel: saving ? "Save" : "Open"
     property string startFolder
     property string suggestedName
@@ -62,10 +67,17 @@ ChooserPopup {
     }
 
     function accept() {
-        choose(folders.typedPath(folders.folder, nameField.text, saving ? extension : ""))
+        const typed = folders.typedPath(folders.folder, nameField.text, saving ? extension : "")
+        choose(typed === "" && choosingFolders ? folders.folder : typed)
     }
 
     function choose(path) {
+        if (choosingFolders && folders.isFolder(path)) {
+            answered = true
+            close()
+            fileChosen(path, false)
+            return
+        }
         if (!saving && folders.isFolder(path)) {
             folders.folder = path
             nameField.text = ""
@@ -98,7 +110,16 @@ ChooserPopup {
             choose(path)
     }
 
-    FolderPickerModel { id: folders; fileExtensions: dialog.listedExtensions }
+    FolderPickerModel {
+        id: folders
+        fileExtensions: dialog.listedExtensions
+        // A row or name chosen in another folder means nothing in this one.
+        onFolderChanged: {
+            list.currentIndex = -1
+            if (dialog.choosingFolders)
+                nameField.text = ""
+        }
+    }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -120,7 +141,7 @@ ChooserPopup {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text { textFormat: Text.PlainText; text: "File name:"; color: Theme.white; font: Theme.font(Theme.calloutSize) }
+                Text { textFormat: Text.PlainText; text: dialog.choosingFolders ? "Name:" : "File name:"; color: Theme.white; font: Theme.font(Theme.calloutSize) }
                 ChooserField {
                     id: nameField
                     objectName: "saveFileName"
@@ -185,7 +206,7 @@ ChooserPopup {
                     onClicked: {
                         list.currentIndex = index
                         list.forceActiveFocus()
-                        if (!isFolder) {
+                        if (!isFolder || dialog.choosingFolders) {
                             nameField.text = name
                             dialog.replacing = ""
                             dialog.problem = ""
@@ -259,7 +280,7 @@ ChooserPopup {
                 text: dialog.replacing !== "" ? "Replace" : dialog.acceptLabel
                 style: "prominent"
                 tint: dialog.replacing !== "" ? Theme.red : Theme.selectionFill
-                enabled: nameField.text.trim() !== ""
+                enabled: nameField.text.trim() !== "" || dialog.choosingFolders
                 onClicked: dialog.accept()
             }
         }

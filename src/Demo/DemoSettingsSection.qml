@@ -15,9 +15,11 @@ ColumnLayout {
 
     PersonaPackTools {
         id: tools
+        // A failure is drawn as a warning; a success plainly.
         onAlertRequested: (critical, title, text) => {
             alert.title = title
             alert.message = text
+            alert.symbol = critical ? "exclamationmark.triangle.fill" : ""
             alert.open()
         }
     }
@@ -86,7 +88,7 @@ ColumnLayout {
             symbol: "folder.badge.plus"
             // One import at a time; the spinner beside the buttons shows it.
             enabled: !tools.importing
-            onClicked: importMenu.popup()
+            onClicked: importDialog.open()
         }
         PackButton {
             objectName: "assetsPackButton"
@@ -126,36 +128,16 @@ ColumnLayout {
         onFileChosen: (path) => tools.exportSampleJSON(urlOf(path))
     }
 
-    // A pack is either a folder or a single manifest file; the platform's
-    // dialogs pick one kind at a time.
-    AppMenu {
-        id: importMenu
-        objectName: "importPackMenu"
-        AppMenuItem {
-            text: "Persona Pack Folder…"
-            onTriggered: importFolderDialog.open()
-        }
-        AppMenuItem {
-            text: "manifest.json File…"
-            onTriggered: importFileDialog.open()
-        }
-    }
-
-    FolderPickerDialog {
-        id: importFolderDialog
-        title: "Select a Persona Pack Folder or manifest.json file"
-        acceptLabel: "Import Pack"
-        onFolderChosen: (path) => tools.importPersonaPack(path)
-    }
-
+    // A pack is a folder or a single manifest file: one panel takes either.
     FileChooserDialog {
-        id: importFileDialog
-        objectName: "demoImportFileDialog"
+        id: importDialog
+        objectName: "demoImportDialog"
         title: "Select a Persona Pack Folder or manifest.json file"
         acceptLabel: "Import Pack"
         saving: false
+        canChooseFolders: true
         extensions: ["json"]
-        kindName: "JSON files"
+        kindName: "Pack folders or JSON files"
         onFileChosen: (path) => tools.importPersonaPack(urlOf(path))
     }
 

@@ -447,8 +447,10 @@ void PersonaPackTools::setImporting(bool on)
 void PersonaPackTools::openPersonaAssetFolder()
 {
     const QString folder = personaFolder(currentPersona());
-    if (Paths::dataHome().isEmpty() || !PrivateFiles::ensureFolder(folder))
+    if (Paths::dataHome().isEmpty())
         return;
+    // Where the folder cannot be made, the file manager says why.
+    PrivateFiles::ensureFolder(folder);
     if (openFolder)
         openFolder(folder);
 }

@@ -27,8 +27,11 @@ Item {
         id: keys
         anchors.centerIn: parent
         spacing: 4
+        // The up key between two empty spaces 90 wide.
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
+            spacing: 8
+            Item { implicitWidth: 90 }
             PhysicalKeyView {
                 objectName: "keyUp"
                 // The Up arrow always moves to the external drive.
@@ -40,8 +43,10 @@ Item {
                 isActive: overlay.translationY < -overlay.threshold
                 onClicked: overlay.action(overlay.upFace.action)
             }
+            Item { implicitWidth: 90 }
         }
         RowLayout {
+            Layout.alignment: Qt.AlignHCenter
             spacing: 4
             PhysicalKeyView {
                 objectName: "keyLeft"

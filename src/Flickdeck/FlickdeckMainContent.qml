@@ -246,6 +246,12 @@ Item {
                 Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 60
+                    // In a narrow panel the control overflows both sides
+                    // alike (for the keys, only the empty room beside the
+                    // up key does) rather than pushing the column aside.
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.maximumWidth: implicitWidth
                     readonly property Item shown: control.item as Item
                     implicitWidth: shown ? shown.implicitWidth * 1.2 : 0
                     implicitHeight: shown ? shown.implicitHeight * 1.2 : 0

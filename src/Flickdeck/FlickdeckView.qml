@@ -386,12 +386,7 @@ Rectangle {
     // A menu or the legend open takes Escape for itself.
     Shortcut { sequence: "Escape"; enabled: view.keysFree && vm.isGameFocused && !header.popupOpen && !captureMenu.visible; onActivated: vm.isGameFocused = false }
     Shortcut { sequence: "Space"; enabled: view.keysFree && view.service.queueCount > 0; onActivated: view.togglePreview() }
-    Shortcut {
-        objectName: "undoShortcut"
-        sequences: [StandardKey.Undo]
-        enabled: view.keysFree && view.service.undoCount > 0
-        onActivated: view.service.undoLastAction()
-    }
+    // Undo has no key: it is the header's button alone.
 
     // Level complete: the dimming and the card fade in, the card grows from
     // 90 % with a soft shadow under it.

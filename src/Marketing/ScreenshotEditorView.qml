@@ -69,19 +69,22 @@ Rectangle {
                     onClicked: editor.kit.discard()
                 }
                 Item { Layout.fillWidth: true }
-                Text { textFormat: Text.PlainText; text: "Export:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
-                AppPicker {
-                    objectName: "exportResolutionPicker"
-                    label: "Export:"
-                    Layout.preferredWidth: 140
-                    // The longest size's name whole in the narrow picker.
-                    font: Theme.font(Theme.subheadlineSize)
-                    leftPadding: 8
-                    rightPadding: 6
-                    model: editor.resolutions
-                    textRole: "label"
-                    currentIndex: editor.resolutions.findIndex(r => r.raw === editor.kit.exporter.exportResolution)
-                    onActivated: (i) => editor.kit.exporter.exportResolution = editor.resolutions[i].raw
+                RowLayout {
+                    spacing: 8
+                    Text { objectName: "exportCaption"; textFormat: Text.PlainText; text: "Export:"; color: Theme.secondaryText; font.pixelSize: Theme.captionSize; font.family: Theme.fontFamily }
+                    AppPicker {
+                        objectName: "exportResolutionPicker"
+                        label: "Export:"
+                        Layout.preferredWidth: 140
+                        // The longest size's name whole in the narrow picker.
+                        font: Theme.font(Theme.subheadlineSize)
+                        leftPadding: 8
+                        rightPadding: 6
+                        model: editor.resolutions
+                        textRole: "label"
+                        currentIndex: editor.resolutions.findIndex(r => r.raw === editor.kit.exporter.exportResolution)
+                        onActivated: (i) => editor.kit.exporter.exportResolution = editor.resolutions[i].raw
+                    }
                 }
                 AppSwitch {
                     objectName: "smartLegendSwitch"
@@ -290,8 +293,9 @@ Rectangle {
                                 anchors.centerIn: parent
                                 width: 16; height: 16; radius: 8
                                 color: swatch.modelData
-                                border.width: Qt.colorEqual(editor.kit.selectedColor, swatch.modelData) ? 2 : (Qt.colorEqual(swatch.modelData, "#000000") ? 1 : 0)
-                                border.color: Qt.colorEqual(editor.kit.selectedColor, swatch.modelData) ? Theme.white : Theme.gray
+                                // Only the chosen colour is ringed.
+                                border.width: swatch.checked ? 2 : 0
+                                border.color: Theme.white
                             }
                             onClicked: editorModel.pickColor(modelData)
                         }

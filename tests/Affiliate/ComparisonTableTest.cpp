@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace kv;
@@ -236,6 +237,39 @@ TEST(ComparisonExport, PngIsTwiceTheTargetWidthAndFilesAreWrittenWhole)
     ASSERT_TRUE(m.exportPNG(QUrl::fromLocalFile(png).toString()));
     EXPECT_EQ(QImage(png).width(), 2 * 1920);
     EXPECT_FALSE(m.exportHTML(dir.filePath("missing/folder/t.html")));
+}
+
+// The cross is one mark at half opacity: where its strokes meet it is no
+// darker than along a stroke, at every export size.
+TEST(ComparisonExport, TheCrossIsOneHalfOpaqueMarkAtEverySize)
+{
+    ComparisonTableData table;
+    table.rows = {ComparisonRow{QUuid::createUuid(), QStringLiteral("F"), RowValue::textValue(QStringLiteral("1")),
+                                RowValue::cross()}};
+    // #EF4444 at half opacity over the white row.
+    const QColor expected(0xF7, 0xA1, 0xA1);
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+               std::abs(a.blue() - b.blue()) <= 2;
+    };
+    for (ExportSize size : ExportSizes::all()) {
+        const QImage image = renderTableSnapshot(table, size).convertToFormat(QImage::Format_RGB32);
+        // The cross is the only red in the picture.
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c(image.pixel(x, y)); c.red() - c.green() > 40 && c.red() - c.blue() > 40)
+                    box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isEmpty()) << ExportSizes::label(size).toStdString();
+        const QPoint middle = box.center();
+        const QColor crossing(image.pixel(middle));
+        const QColor stroke(image.pixel(middle - QPoint(box.width() / 4, box.height() / 4)));
+        EXPECT_TRUE(near(stroke, expected)) << ExportSizes::label(size).toStdString() << " "
+                                            << stroke.name().toStdString();
+        EXPECT_TRUE(near(crossing, stroke)) << ExportSizes::label(size).toStdString() << " "
+                                            << crossing.name().toStdString() << " against "
+                                            << stroke.name().toStdString();
+    }
 }
 
 // A link at the chosen name, leading to a file elsewhere or to nothing: the

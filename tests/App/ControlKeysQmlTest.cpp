@@ -218,9 +218,9 @@ TEST_F(ControlKeysTest, SettingsWindowControls)
     expectStops(settings, {{"exportPackButton", Qt::Key_Return, "opened", true, "demoExportDialog"}});
     QTest::keyClick(settings, Qt::Key_Escape);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !find("demoExportDialog", settings)->property("visible").toBool(); }));
-    expectStops(settings, {{"importPackButton", Qt::Key_Space, "opened", true, "importPackMenu"}});
+    expectStops(settings, {{"importPackButton", Qt::Key_Space, "opened", true, "demoImportDialog"}});
     QTest::keyClick(settings, Qt::Key_Escape);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("importPackMenu", settings)->property("visible").toBool(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !find("demoImportDialog", settings)->property("visible").toBool(); }));
     // It opens the file manager: only its ring is checked.
     EXPECT_TRUE(focusAsTab(settings, "assetsPackButton"));
 

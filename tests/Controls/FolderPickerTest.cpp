@@ -364,4 +364,48 @@ TEST_F(FolderPickerDialogTest, OpensAFileOfTheAskedKindByListOrTypedPath)
     EXPECT_EQ(chosen.at(1).at(0).toString(), downloads + "/ pack.zip") << "a name's own spaces are kept";
 }
 
+// Where a folder may be chosen as well as a file, a typed or selected folder
+// is taken rather than opened, an empty name takes the shown folder, a
+// double click still opens a folder, and a name typed in one folder is
+// dropped on leaving it.
+TEST_F(FolderPickerDialogTest, ChoosesAFolderOrAFileInOnePanel)
+{
+    kvtest::TempHome home;
+    const QString packs = home.mkdir("Packs");
+    home.mkdir("Packs/Studio/Inner");
+    const QString file = home.writeFile("Packs/one.json", 3);
+    QObject* dialog = load("saving: false; canChooseFolders: true; extensions: [\"json\"]; startFolder: \"" + packs + "\"",
+                           "FileChooserDialog");
+    ASSERT_TRUE(dialog);
+    QSignalSpy chosen(dialog, SIGNAL(fileChosen(QString,bool)));
+    auto* name = dialog->property("nameField").value<QObject*>();
+    auto* accept = window->findChild<QObject*>("saveFileAccept");
+    ASSERT_TRUE(name && accept);
+    const auto openAndChoose = [&](const QString& typed) {
+        QMetaObject::invokeMethod(dialog, "open");
+        EXPECT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool(); }));
+        name->setProperty("text", typed);
+        EXPECT_TRUE(accept->property("enabled").toBool());
+        QMetaObject::invokeMethod(dialog, "accept");
+        EXPECT_TRUE(kvtest::waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        return chosen.isEmpty() ? QString() : chosen.takeFirst().at(0).toString();
+    };
+    EXPECT_EQ(openAndChoose("Studio"), packs + "/Studio");
+    EXPECT_EQ(openAndChoose("one.json"), file);
+    EXPECT_EQ(openAndChoose(""), packs);
+
+    auto* list = window->findChild<QObject*>("saveFileFolders");
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool() && list->property("count").toInt() == 2; }));
+    name->setProperty("text", "one.json");
+    list->setProperty("currentIndex", 1);
+    QMetaObject::invokeMethod(dialog, "activate", Q_ARG(QVariant, 0));
+    EXPECT_EQ(dialog->property("folder").toString(), packs + "/Studio");
+    EXPECT_EQ(name->property("text").toString(), "");
+    ASSERT_TRUE(kvtest::waitUntil([&] { return list->property("count").toInt() == 1; }));
+    EXPECT_EQ(list->property("currentIndex").toInt(), -1);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_TRUE(chosen.isEmpty());
+}
+
 } // namespace

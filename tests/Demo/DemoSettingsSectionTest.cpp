@@ -1,5 +1,6 @@
 #include "App/QmlRegistration.h"
 #include "Demo/DemoAssetLoader.h"
+#include "Demo/PersonaPackTools.h"
 #include "DemoTestSupport.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -115,7 +116,7 @@ TEST_F(DemoSectionView, ExportAndImportTakeATypedPath)
     EXPECT_FALSE(QJsonDocument::fromJson(written.readAll()).isNull());
 
     // The same file back as a manifest, typed as a whole path.
-    QObject* import = find("demoImportFileDialog");
+    QObject* import = find("demoImportDialog");
     ASSERT_TRUE(import);
     QMetaObject::invokeMethod(import, "open");
     ASSERT_TRUE(kvtest::waitUntil([&] { return import->property("opened").toBool(); }));
@@ -124,6 +125,73 @@ TEST_F(DemoSectionView, ExportAndImportTakeATypedPath)
     QMetaObject::invokeMethod(import, "accept");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !import->property("visible").toBool(); }));
     EXPECT_TRUE(kvtest::waitUntil([] { return kv::UserDefaults::standard().boolean(kv::SettingsKeys::useJSONDemoData); }));
+    demotest::resetGate();
+}
+
+// Import is one panel that takes a pack folder or a manifest file: a folder
+// chosen in its list is copied whole, a file alone as the manifest. A pack
+// that would not load is refused with a warning; a success is told plainly.
+TEST_F(DemoSectionView, ImportTakesAFolderOrAManifestInOnePanel)
+{
+    demotest::resetGate();
+    const QByteArray manifest = demotest::toJson(demotest::minimalManifest());
+    home.writeFile("Packs/Studio/manifest.json", manifest);
+    home.writeFile("Packs/Studio/cover.jpg", 10);
+    home.writeFile("Packs/single.json", manifest);
+    home.writeFile("Packs/broken.json", QByteArray("{"));
+    const QString persona = kv::PersonaPackTools::personaFolder(kv::DemoPersona::logicCreator);
+    ASSERT_TRUE(show("DemoSettingsSection {}", QSizeF(900, 700)));
+    QObject* dialog = find("demoImportDialog");
+    QObject* alert = find("personaPackAlert");
+    ASSERT_TRUE(dialog && alert);
+    dialog->setProperty("startFolder", home.path() + "/Packs");
+    // The export panel has rows and buttons of the same names.
+    QObject* panel = dialog->property("contentItem").value<QObject*>();
+    auto* list = qobject_cast<QQuickItem*>(kvtest::findByName(panel, "saveFileFolders"));
+    auto* accept = qobject_cast<QQuickItem*>(kvtest::findByName(panel, "saveFileAccept"));
+    ASSERT_TRUE(list && accept);
+    const auto clickAt = [&](QQuickItem* item) {
+        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    const auto rowNamed = [&](const QString& name) -> QQuickItem* {
+        for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (row->property("name").toString() == name)
+                return row;
+        return nullptr;
+    };
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    };
+
+    const struct {
+        const char* row;
+        const char* title;
+        const char* symbol;
+        QStringList installed;
+    } cases[] = {
+        {"Studio", "Import Successful", "", {"cover.jpg", "manifest.json"}},
+        {"single.json", "Import Successful", "", {"manifest.json"}},
+        {"broken.json", "Import Failed", "exclamationmark.triangle.fill", {"manifest.json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        click("importPackButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return dialog->property("opened").toBool() && rowNamed(c.row); }));
+        EXPECT_EQ(dialog->property("title").toString(), "Select a Persona Pack Folder or manifest.json file");
+        clickAt(rowNamed(c.row));
+        EXPECT_EQ(dialog->property("nameField").value<QObject*>()->property("text").toString(), c.row);
+        EXPECT_EQ(accept->property("text").toString(), "Import Pack");
+        kvtest::saveShot(window.grabWindow(), QStringLiteral("persona-pack-panel-%1").arg(c.row));
+        clickAt(accept);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return alert->property("opened").toBool(); }));
+        EXPECT_FALSE(dialog->property("visible").toBool());
+        EXPECT_EQ(alert->property("title").toString(), c.title);
+        EXPECT_EQ(alert->property("symbol").toString(), c.symbol);
+        EXPECT_EQ(entries(persona), c.installed);
+        kvtest::saveShot(window.grabWindow(), QStringLiteral("persona-pack-import-%1").arg(c.row));
+        click("alertAcceptButton");
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !alert->property("visible").toBool(); }));
+    }
     demotest::resetGate();
 }
 

@@ -256,6 +256,17 @@ TEST_F(PersonaPackToolsTest, AssetsCreatesAndOpensThePersonaFolder)
     const QString folder = PersonaPackTools::personaFolder(DemoPersona::photographer);
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(opened, QStringList{folder});
+
+    // Where the folder cannot be made the file manager is asked all the
+    // same: it tells the user why.
+    opened.clear();
+    UserDefaults::standard().setValue(SettingsKeys::demoPersonaRaw, "Student Gamer");
+    ASSERT_TRUE(QDir(home.path() + "/.local/share/Kestrelvault/DemoAssets").removeRecursively());
+    home.writeFile(".local/share/Kestrelvault/DemoAssets", 1);
+    tools.openPersonaAssetFolder();
+    const QString gamer = PersonaPackTools::personaFolder(DemoPersona::gamer);
+    EXPECT_FALSE(QFileInfo(gamer).isDir());
+    EXPECT_EQ(opened, QStringList{gamer});
 }
 
 } // namespace

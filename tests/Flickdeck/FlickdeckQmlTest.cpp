@@ -871,7 +871,7 @@ TEST_F(FlickdeckScreen, AScanThatFindsNothingKeepsTheKeyboardOnItsButton)
 TEST_F(FlickdeckScreen, EveryControlWorksByKeyboardAlone)
 {
     const QString a = home.writeFile("Review/a.jpg", 300000);
-    load({a, home.writeFile("Review/b.jpg", 200000)});
+    load({a, home.writeFile("Review/b.jpg", 200000), home.writeFile("Review/c.jpg", 150000)});
     QQuickItem* screen = show("FlickdeckView {}");
     ASSERT_TRUE(screen);
 
@@ -892,17 +892,29 @@ TEST_F(FlickdeckScreen, EveryControlWorksByKeyboardAlone)
     QTest::keyClick(&window, Qt::Key_Return);
     ASSERT_TRUE(kvtest::waitUntil([&] { return !find("focusPrompt")->isVisible(); }));
     QTest::keyClick(&window, Qt::Key_Left);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
-    EXPECT_FALSE(QFileInfo::exists(a));
-
-    // Ctrl+Z undoes.
-    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 2; }));
+    EXPECT_FALSE(QFileInfo::exists(a));
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
+
+    // Undo has no key (undoing a keep would land at once); the header's
+    // button undoes from the keyboard, the newest decision first.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(svc.queueCount(), 1);
+    EXPECT_EQ(svc.undoCount(), 2);
+    ASSERT_TRUE(tabTo("undoButton"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 2; }));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 3; }));
     EXPECT_TRUE(QFileInfo::exists(a));
 
     // The celebration's buttons take Return.
-    QTest::keyClick(&window, Qt::Key_Right);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == 1; }));
+    for (int left : {2, 1}) {
+        QTest::keyClick(&window, Qt::Key_Right);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return svc.queueCount() == left; }));
+    }
     QTest::keyClick(&window, Qt::Key_Right);
     ASSERT_TRUE(kvtest::waitUntil([&] { return hasActiveFocus("victoryDoneButton"); }));
     QTest::keyClick(&window, Qt::Key_Return);
@@ -1055,6 +1067,26 @@ TEST_F(FlickdeckScreen, TheJoystickPlateAndHandAreDrawnWhereTheyBelong)
             const QPointF at = handAt();
             return std::abs(at.x() - c.handX) < 0.5 && std::abs(at.y() - c.handY) < 0.5;
         })) << c.pullX << "," << c.pullY << ": hand at " << handAt().x() << "," << handAt().y();
+    }
+}
+
+// The arrow keys stand as an inverted T: the up key between two empty
+// spaces of 90 (8 from each), over the middle of the bottom row, with 20
+// of margin at the sides.
+TEST_F(FlickdeckScreen, TheArrowKeysStandAsAnInvertedT)
+{
+    ASSERT_TRUE(QmlViewTest::show("Item { FlickdeckKeyboardOverlay {} }", QSizeF(400, 200)));
+    QQuickItem* overlay = find("flickdeckKeyboardOverlay");
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->width(), 20 + 90 + 8 + 56 + 8 + 90 + 20);
+    const struct {
+        const char* key;
+        qreal x;
+    } keys[] = {{"keyUp", 118}, {"keyLeft", 58}, {"keyDown", 118}, {"keyRight", 178}};
+    for (const auto& k : keys) {
+        QQuickItem* key = find(k.key);
+        ASSERT_TRUE(key) << k.key;
+        EXPECT_EQ(key->mapToItem(overlay, QPointF(0, 0)).x(), k.x) << k.key;
     }
 }
 
@@ -1228,6 +1260,20 @@ TEST_F(FlickdeckInWindow, TheScreensFitTheWindowsOfSmallScreens)
         ASSERT_TRUE(kvtest::waitForStill(quickWindow()->contentItem()));
         EXPECT_TRUE(inView(find<QQuickItem>("flickdeckCaptureButton")));
         EXPECT_TRUE(inView(find<QQuickItem>("topCard")));
+        // The keys are wider than the panel here: what overflows it, evenly
+        // on both sides, is the empty room beside the up key.
+        auto* panel = find<QQuickItem>("controlPanel");
+        ASSERT_TRUE(panel);
+        const auto sceneRect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        const QRectF room = sceneRect(panel);
+        QRectF shown;
+        for (const char* name : {"controlsLabel", "keyUp", "keyLeft", "keyRight"}) {
+            auto* item = find<QQuickItem>(name);
+            ASSERT_TRUE(item) << name;
+            shown |= sceneRect(item);
+            EXPECT_TRUE(room.contains(sceneRect(item))) << name;
+        }
+        EXPECT_NEAR(shown.center().x(), room.center().x(), 1);
         kvtest::saveShot(quickWindow()->grabWindow(), QString("flickdeck-window-%1").arg(size.height()));
 
         content->setProperty("selectedTab", 14);

@@ -410,15 +410,19 @@ TEST_F(EditorQml, TheRedSwatchIsRingedOnTheFirstOpening)
         ASSERT_TRUE(swatch) << i;
         auto* dot = swatch->property("background").value<QQuickItem*>();
         ASSERT_TRUE(dot) << i;
-        if (dot->property("border").value<QObject*>()->property("width").toReal() == 2)
-            ringed << swatch->objectName();
+        const qreal ring = dot->property("border").value<QObject*>()->property("width").toReal();
+        if (ring > 0)
+            ringed << swatch->objectName() + QStringLiteral(" %1").arg(ring);
     }
-    EXPECT_EQ(ringed, QStringList{"swatch_0"});
+    EXPECT_EQ(ringed, QStringList{"swatch_0 2"});
 
-    // The export picker, 140 wide, shows every size whole.
+    // The export picker, 140 wide and 8 after its caption, shows every size
+    // whole.
     auto* picker = qobject_cast<QQuickItem*>(find("exportResolutionPicker"));
-    ASSERT_TRUE(picker);
+    auto* caption = qobject_cast<QQuickItem*>(find("exportCaption"));
+    ASSERT_TRUE(picker && caption);
     EXPECT_EQ(picker->width(), 140);
+    EXPECT_EQ(picker->mapToScene(QPointF(0, 0)).x() - caption->mapToScene(QPointF(caption->width(), 0)).x(), 8);
     const QString kept = kit.exporter().exportResolutionRaw();
     for (const char* raw : {"Original", "720p HD", "1080p Full HD", "2K QHD", "4K UHD"}) {
         kit.exporter().setExportResolutionRaw(raw);
