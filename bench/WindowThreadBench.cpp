@@ -27,6 +27,8 @@
 #include "App/QmlRegistration.h"
 #include "Files/Trash.h"
 #include "Linking/LinkService.h"
+#include "Overview/OverviewSources.h"
+#include "Services/SystemSpecsService.h"
 #include "Scanners/DuplicateService.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -335,9 +337,9 @@ int measureStart(QGuiApplication& app, const QString& home, int count)
     for (int i = 0; i < count; ++i) {
         kv::LinkedFile row;
         row.id = QUuid::createUuid();
-        row.fileName = QStringLiteral("Item number %1 of the long list.mov").arg(i);
-        row.originalPath = home + QStringLiteral("/Movies/Shoots/Take %1/").arg(i / 100) + row.fileName;
-        row.destinationPath = home + QStringLiteral("/Drive/Kestrelvault_LinkedFiles/Video/") + row.fileName;
+        row.fileName = QStringLiteral("Clip %1.mov").arg(i);
+        row.originalPath = home + QStringLiteral("/Movies/Take %1/").arg(i / 100) + row.fileName;
+        row.destinationPath = home + QStringLiteral("/Drive/Video/") + row.fileName;
         row.fileSize = 1'000'000 + i;
         row.mediaType = QStringLiteral("Video");
         row.setDateLinked(linked);
@@ -390,6 +392,21 @@ int measureStart(QGuiApplication& app, const QString& home, int count)
     std::printf("first frame after %.0f ms; rows shown after %.0f ms\n", firstFrame, landed);
     std::printf("%-44s %7s %9s %9s\n", "action (waits of the window's thread, ms)", "probes", "p99", "longest");
     report("from the first frame until the rows settled", probe.stop());
+    // As it was before: the registry read and decoded by a service made on
+    // the window's thread, and the dashboard's link facts (a look at every
+    // item and its drive) asked there.
+    probe.start();
+    QElapsedTimer inlineClock;
+    inlineClock.start();
+    {
+        kv::LinkService inlineService;
+        kv::OverviewSources sources({&inlineService, &kv::SystemSpecsService::shared()});
+        (void)sources.linkFacts();
+    }
+    const double inlineMs = double(inlineClock.nsecsElapsed()) / 1e6;
+    idle(300);
+    report("the same on the window's thread (before)", probe.stop());
+    std::printf("(the read and the link facts took %.0f ms there)\n", inlineMs);
     std::fflush(stdout);
     (void)app;
     return 0;

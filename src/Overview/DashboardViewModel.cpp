@@ -10,6 +10,8 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Volumes.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -147,12 +149,20 @@ void DashboardViewModel::show()
         for (const DemoLink& l : profile.activeTetherfolds)
             savings += l.size;
         m_linksHealthy = true;
+    } else if (m_services.sources->hasLinkFactsReader()) {
+        folders = Dashboard::linkedFoldersCount(m_linkFacts.rows);
+        files = std::max(0, int(m_linkFacts.rows.size()) - folders);
+        savings = Dashboard::savedBytes(m_linkFacts.rows);
+        m_linksHealthy = m_linkFacts.allHealthy;
     } else {
-        const OverviewSources::LinkFacts& facts = m_linkFacts;
-        folders = Dashboard::linkedFoldersCount(facts.rows);
-        files = std::max(0, int(facts.rows.size()) - folders);
-        savings = Dashboard::savedBytes(facts.rows);
-        m_linksHealthy = facts.allHealthy;
+        // Counted from the registry's rows as they are now; what only the
+        // drives can tell (saved space, health) from their latest answer.
+        const QList<LinkedFile> rows = m_services.sources->linkedRows();
+        folders = int(std::count_if(rows.begin(), rows.end(),
+                                    [](const LinkedFile& f) { return Dashboard::countsAsFolder(f.fileName); }));
+        files = int(rows.size()) - folders;
+        savings = Dashboard::savedBytes(m_linkFacts.rows);
+        m_linksHealthy = m_linkFacts.allHealthy;
     }
     m_linkCountText = QString::number(files + folders);
     m_linkItemWord = Dashboard::itemWord(files + folders);
