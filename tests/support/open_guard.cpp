@@ -47,7 +47,9 @@
 // never answered, and its thread waits until the program ends. Kinds: open
 // (open, creat, openat, openat2), stat (the stat family, access, readlink),
 // readdir (getdents) and statfs (statfs, fstatfs). Each held call is written
-// down as "held <call> <path>"; nothing else is judged then.
+// down as "held <call> <path>"; nothing else is judged then. With
+// "<kind>:<folder>:<ms>" each such call is answered after <ms> milliseconds
+// instead (a drive that answers slowly).
 //
 //   kv_open_guard <program> [arguments...]   exits as the program does
 #ifndef _GNU_SOURCE
@@ -82,6 +84,7 @@
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -194,6 +197,7 @@ enum class HoldKind { none, open, stat, readdir, statfs };
 struct Hold {
     HoldKind kind = HoldKind::none;
     std::string folder;
+    int delayMs = -1;   // -1: never answered
 };
 
 const Hold& hold()
@@ -206,6 +210,12 @@ const Hold& hold()
             return out;
         const std::string kind = spec.substr(0, colon);
         out.folder = spec.substr(colon + 1);
+        const size_t last = out.folder.rfind(':');
+        if (last != std::string::npos && last + 1 < out.folder.size() &&
+            out.folder.find_first_not_of("0123456789", last + 1) == std::string::npos) {
+            out.delayMs = std::atoi(out.folder.c_str() + last + 1);
+            out.folder.resize(last);
+        }
         while (out.folder.size() > 1 && out.folder.back() == '/')
             out.folder.pop_back();
         out.kind = kind == "open"      ? HoldKind::open
@@ -705,9 +715,45 @@ int main(int argc, char** argv)
     ::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes);
     std::vector<char> callBuffer(std::max<size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
     std::vector<char> answerBuffer(std::max<size_t>(sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp)));
+    // Calls held for a while: their ids and when they are answered.
+    std::vector<std::pair<uint64_t, long long>> delayed;
+    const auto now = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+    };
+    const auto answer = [&](uint64_t id, int error) {
+        std::fill(answerBuffer.begin(), answerBuffer.end(), 0);
+        auto* a = reinterpret_cast<seccomp_notif_resp*>(answerBuffer.data());
+        a->id = id;
+        if (error) {
+            a->error = -error;
+            a->val = -1;
+        } else {
+            a->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        }
+        // ENOENT: the caller was gone meanwhile.
+        ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, a);
+    };
     for (;;) {
+        long long next = -1;   // the first delayed answer due
+        for (const auto& held : delayed)
+            next = next < 0 ? held.second : std::min(next, held.second);
+        const int timeout = next < 0 ? -1 : int(std::max(0LL, next - now()));
         pollfd watch[2] = {{listener, POLLIN, 0}, {childFd, POLLIN, 0}};
-        if (::poll(watch, childFd >= 0 ? 2 : 1, -1) < 0) {
+        const int ready = ::poll(watch, childFd >= 0 ? 2 : 1, timeout);
+        const long long at = now();
+        for (auto it = delayed.begin(); it != delayed.end();) {
+            if (it->second <= at) {
+                answer(it->first, 0);
+                it = delayed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (ready == 0)
+            continue;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -716,22 +762,15 @@ int main(int argc, char** argv)
             std::fill(callBuffer.begin(), callBuffer.end(), 0);
             auto* call = reinterpret_cast<seccomp_notif*>(callBuffer.data());
             if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, call) == 0) {
-                // A held call's thread waits, unanswered, until the program ends.
-                if (holds(*call))
+                // A held call's thread waits, unanswered until the program
+                // ends or for the delay given.
+                if (holds(*call)) {
+                    if (hold().delayMs >= 0)
+                        delayed.emplace_back(call->id, now() + hold().delayMs);
                     continue;
-                // Standing for a stalled drive, the guard judges nothing else.
-                const int error = hold().kind == HoldKind::none ? judge(*call) : 0;
-                std::fill(answerBuffer.begin(), answerBuffer.end(), 0);
-                auto* answer = reinterpret_cast<seccomp_notif_resp*>(answerBuffer.data());
-                answer->id = call->id;
-                if (error) {
-                    answer->error = -error;
-                    answer->val = -1;
-                } else {
-                    answer->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
                 }
-                // ENOENT: the caller was gone meanwhile.
-                ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, answer);
+                // Standing for a stalled drive, the guard judges nothing else.
+                answer(call->id, hold().kind == HoldKind::none ? judge(*call) : 0);
             }
             continue;
         }
