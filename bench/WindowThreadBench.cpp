@@ -5,6 +5,13 @@
 // of three 2 GB files, and a list of 1,000 files with their icons scrolled
 // from top to bottom.
 //
+// With "start [rows]" it measures the start instead: a registry of `rows`
+// linked items (200,000 unless given; their copies missing, so each check of
+// one answers at once) and the main window loaded as the application loads
+// it. Printed: the time until the window's first frame, then the waits of the
+// window's thread from that frame until the rows are counted on the
+// dashboard's services and every answer has landed.
+//
 // A probe thread posts a stamped event to the window's thread every
 // millisecond; the wait until it is handled is how long that thread was busy
 // (a block of 40 ms shows as one wait of about 40 ms). Printed per action: the
@@ -13,12 +20,15 @@
 // the window's thread ("inline"), one after the other in the same run.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/window_thread_bench
+//   QT_QPA_PLATFORM=offscreen build/bench/window_thread_bench start 200000
 //   DISPLAY=:15 QT_QPA_PLATFORM=xcb build/bench/window_thread_bench   # Xvfb; the backend the application would choose
 #include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 #include "Files/Trash.h"
 #include "Linking/LinkService.h"
+#include "Overview/OverviewSources.h"
+#include "Services/SystemSpecsService.h"
 #include "Scanners/DuplicateService.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -32,6 +42,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -316,6 +327,91 @@ void runKeepNewestInline(const kv::DuplicateGroup& group)
             (void)kv::Trash::moveToTrash(group.files[i].path);
 }
 
+// The start with a registry of `count` rows: the time to the first frame,
+// then the window thread's waits until the rows have landed and settled.
+int measureStart(QGuiApplication& app, const QString& home, int count)
+{
+    QList<kv::LinkedFile> rows;
+    rows.reserve(count);
+    const QDateTime linked = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < count; ++i) {
+        kv::LinkedFile row;
+        row.id = QUuid::createUuid();
+        row.fileName = QStringLiteral("Clip %1.mov").arg(i);
+        row.originalPath = home + QStringLiteral("/Movies/Take %1/").arg(i / 100) + row.fileName;
+        row.destinationPath = home + QStringLiteral("/Drive/Video/") + row.fileName;
+        row.fileSize = 1'000'000 + i;
+        row.mediaType = QStringLiteral("Video");
+        row.setDateLinked(linked);
+        rows << row;
+    }
+    (void)kv::LinkRegistryStore::update([&rows](QList<kv::LinkedFile>& onDisk) { onDisk = rows; });
+    rows.clear();
+    std::printf("registry: %d rows, %lld bytes\n", count,
+                static_cast<long long>(QFileInfo(kv::LinkRegistryStore::path()).size()));
+    {
+        QSettings settings(kv::UserDefaults::filePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("hasCompletedSetup"), true);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    kv::prepareLaunch();
+    kv::chooseRenderer();
+    kv::registerQmlTypes();
+    QQmlApplicationEngine engine;
+    kv::configureEngine(engine);
+    QObject receiver;
+    StallProbe probe(&receiver);
+    double firstFrame = -1;
+    engine.load(QUrl(QStringLiteral("qrc:/Kestrelvault/src/App/Main.qml")));
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) {
+        std::fprintf(stderr, "the main window did not load\n");
+        return 1;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, &receiver, [&] {
+        if (firstFrame < 0) {
+            firstFrame = double(clock.nsecsElapsed()) / 1e6;
+            probe.start();
+        }
+    });
+    auto& links = kv::LinkService::shared();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (firstFrame >= 0 && !links.isLoading() && links.count() == count)
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double landed = double(clock.nsecsElapsed()) / 1e6;
+    // The answers the rows set off (the dashboard's link facts) land too.
+    idle(3000);
+    std::printf("first frame after %.0f ms; rows shown after %.0f ms\n", firstFrame, landed);
+    std::printf("%-44s %7s %9s %9s\n", "action (waits of the window's thread, ms)", "probes", "p99", "longest");
+    report("from the first frame until the rows settled", probe.stop());
+    // As it was before: the registry read and decoded by a service made on
+    // the window's thread, and the dashboard's link facts (a look at every
+    // item and its drive) asked there.
+    probe.start();
+    QElapsedTimer inlineClock;
+    inlineClock.start();
+    {
+        kv::LinkService inlineService;
+        kv::OverviewSources sources({&inlineService, &kv::SystemSpecsService::shared()});
+        (void)sources.linkFacts();
+    }
+    const double inlineMs = double(inlineClock.nsecsElapsed()) / 1e6;
+    idle(300);
+    report("the same on the window's thread (before)", probe.stop());
+    std::printf("(the read and the link facts took %.0f ms there)\n", inlineMs);
+    std::fflush(stdout);
+    (void)app;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -323,6 +419,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     pointHomeAt(dir.path());
     QGuiApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "start") {
+        const int code = measureStart(app, dir.path(), argc > 2 ? std::atoi(argv[2]) : 200'000);
+        std::fflush(stdout);
+        std::_Exit(code);
+    }
     // The icon theme, fonts and scene graph backend of the application.
     kv::prepareLaunch();
     const auto backend = kv::chooseRenderer();

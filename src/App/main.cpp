@@ -10,11 +10,15 @@
 #include "Linking/LinkService.h"
 #include "Marketing/MarketingRun.h"
 #include "Platform/AppInfo.h"
+#include "Platform/Background.h"
 #include "Files/Journal.h"
 #include "Platform/PrivateFiles.h"
 #include "Performance/Hwmon.h"
 #include "Platform/SingleInstance.h"
+#include "Platform/StartupWork.h"
+#include "Platform/UserDefaults.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -45,6 +49,25 @@ QStringList recoverInterruptedWork()
     return lines;
 }
 
+// The start's own file work, off the window's thread: a folder of ours on a
+// drive that does not answer holds only that thread. The window waits for it
+// a little, so that what it recovers is told with the first picture; what
+// reads what it repairs (the link registry) waits for it on a worker.
+void startFileWork(const QDeadlineTimer& budget)
+{
+    const kv::Mailbox toNotice(&kv::RecoveryNotice::shared());
+    kv::StartupWork::begin([toNotice] {
+        // Folders and files of an older install, or made under a loose
+        // umask, become the user's alone.
+        kv::PrivateFiles::tightenAll();
+        const QStringList lines = recoverInterruptedWork();
+        toNotice.post([lines] { kv::RecoveryNotice::shared().setLines(lines); });
+        // Fans a previous run left in manual mode go back to automatic control.
+        kv::Hwmon::restoreRecorded(kv::Hwmon::defaultRecordPath());
+    });
+    (void)kv::StartupWork::waitFor(int(budget.remainingTime()));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -64,17 +87,16 @@ int main(int argc, char* argv[])
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kestrelvault.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    // Folders and files of an older install, or made under a loose umask,
-    // become the user's alone.
-    kv::PrivateFiles::tightenAll();
+    // Read meanwhile, within its own time limit.
+    kv::UserDefaults::readAhead();
+    // What the window waits for of the file work before it (the lock and
+    // the start's own work, both off its thread) together.
+    const QDeadlineTimer budget(1500);
     // A second launch brings the first copy's window forward and ends.
     kv::SingleInstance instance;
-    if (!instance.claim())
+    if (!instance.claim(3000, 10000, int(budget.remainingTime())))
         return 0;
-    // Before any screen reads the registry.
-    kv::RecoveryNotice::shared().setLines(recoverInterruptedWork());
-    // Fans a previous run left in manual mode go back to automatic control.
-    kv::Hwmon::restoreRecorded(kv::Hwmon::defaultRecordPath());
+    startFileWork(budget);
 
     kv::prepareLaunch();
     kv::chooseRenderer();

@@ -21,7 +21,7 @@ namespace kv {
 
 FlickdeckService& FlickdeckService::shared()
 {
-    static FlickdeckService instance;
+    static FlickdeckService instance(FlickdeckDecisions::Services::shared(), nullptr, {}, true);
     return instance;
 }
 
@@ -31,7 +31,7 @@ FlickdeckService::FlickdeckService(QObject* parent, const QString& reviewedFile)
 }
 
 FlickdeckService::FlickdeckService(const FlickdeckDecisions::Services& services, QObject* parent,
-                                   const QString& reviewedFile)
+                                   const QString& reviewedFile, bool loadInBackground)
     : QObject(parent),
       m_services(services),
       m_reviewedStore(std::make_unique<ReviewedFilesStore>(reviewedFile)),
@@ -39,7 +39,27 @@ FlickdeckService::FlickdeckService(const FlickdeckDecisions::Services& services,
 {
     connect(m_decisions.get(), &FlickdeckDecisions::pendingChanged, this, &FlickdeckService::pendingChanged);
     connect(m_decisions.get(), &FlickdeckDecisions::changed, this, &FlickdeckService::apply);
-    loadReviewedFiles();
+    if (loadInBackground) {
+        // On the store's writer, after the start's own file work: a data
+        // folder that does not answer holds that thread, not the window's.
+        m_changesBeforeLoad.emplace();
+        m_reviewedStore->loadInBackground(this, [this](const QSet<QString>& loaded, bool valid) {
+            const QHash<QString, bool> changes = *std::exchange(m_changesBeforeLoad, std::nullopt);
+            if (!valid && changes.isEmpty())
+                return;
+            QSet<QString> set = valid ? loaded : m_reviewed;
+            for (auto it = changes.begin(); it != changes.end(); ++it) {
+                if (it.value())
+                    set.insert(it.key());
+                else
+                    set.remove(it.key());
+            }
+            m_reviewed = std::move(set);
+            emit reviewedFilesChanged();
+        });
+    } else {
+        loadReviewedFiles();
+    }
     // A decision under way finishes, and the reviewed files reach the disk, before the application goes.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &FlickdeckService::waitForFileWork);
@@ -183,6 +203,8 @@ void FlickdeckService::markReviewed(const QString& path, bool reviewed)
         m_reviewed.insert(path);
     if (!changed)
         return;
+    if (m_changesBeforeLoad)
+        m_changesBeforeLoad->insert(path, reviewed);
     m_reviewedStore->record(path, reviewed);
     emit reviewedFilesChanged();
 }

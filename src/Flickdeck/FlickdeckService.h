@@ -78,8 +78,10 @@ public:
     // files in the data folder. The decisions, and what a batch counts as
     // linked, use `services`; the shared ones unless given.
     explicit FlickdeckService(QObject* parent = nullptr, const QString& reviewedFile = {});
+    // With `loadInBackground` (the application's engine) the reviewed files
+    // are read off the window's thread and land later.
     explicit FlickdeckService(const FlickdeckDecisions::Services& services, QObject* parent = nullptr,
-                              const QString& reviewedFile = {});
+                              const QString& reviewedFile = {}, bool loadInBackground = false);
     ~FlickdeckService() override;
 
     // State.
@@ -236,6 +238,9 @@ private:
     bool m_demoForceVictory = false;
     QString m_feedback;
     QSet<QString> m_reviewed;
+    // While the reviewed files are read in the background: what was marked
+    // (true) or unmarked meanwhile, applied on top of what is read.
+    std::optional<QHash<QString, bool>> m_changesBeforeLoad;
     std::unique_ptr<ReviewedFilesStore> m_reviewedStore;
     SessionStats m_stats;
     FlickdeckUndoHistory m_undo;

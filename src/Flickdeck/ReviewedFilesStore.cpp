@@ -8,6 +8,7 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/StartupWork.h"
 #include "Platform/RegularFile.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/UserDefaults.h"
@@ -313,6 +314,21 @@ QSet<QString> ReviewedFilesStore::load(bool* valid)
     s.dropLegacyKey = true;
     schedule();
     return set;
+}
+
+void ReviewedFilesStore::loadInBackground(QObject* receiver,
+                                          std::function<void(const QSet<QString>&, bool valid)> done)
+{
+    // The writer's one thread keeps the read in order with the writes.
+    runInBackground(
+        m_pool, receiver,
+        [this] {
+            StartupWork::waitUntilDone();
+            bool valid = false;
+            QSet<QString> set = load(&valid);
+            return std::pair(std::move(set), valid);
+        },
+        [done = std::move(done)](const std::pair<QSet<QString>, bool>& read) { done(read.first, read.second); });
 }
 
 void ReviewedFilesStore::record(const QString& path, bool reviewed)

@@ -38,6 +38,10 @@ public:
     // `valid` is false when neither the file nor a usable legacy list exists.
     QSet<QString> load(bool* valid = nullptr);
 
+    // load() on the writer's thread once the start's own file work is done;
+    // `done` gets the set and `valid` on `receiver`'s thread.
+    void loadInBackground(QObject* receiver, std::function<void(const QSet<QString>&, bool valid)> done);
+
     // One change; returns at once.
     void record(const QString& path, bool reviewed);
 

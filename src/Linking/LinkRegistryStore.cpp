@@ -7,6 +7,7 @@
 #include "Platform/Console.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/StartupWork.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,42 +66,76 @@ QString LinkRegistryStore::path()
     return Paths::join(folder, fileName);
 }
 
-void LinkRegistryStore::read()
+LinkRegistryStore::Loaded LinkRegistryStore::load()
 {
-    const QString path = LinkRegistryStore::path();
-    const Contents file = readContents(path);
-    if (!file.opened && (file.openErrno == ENOENT || file.openErrno == EACCES)) {
-        m_persisted.clear();
-        m_saveBlocked = false;
-        return;
+    Loaded out;
+    out.path = LinkRegistryStore::path();
+    Contents file = readContents(out.path);
+    if (!file.opened && (file.openErrno == ENOENT || file.openErrno == EACCES))
+        return out;
+    out.error = file.error;
+    if (out.error.isEmpty()) {
+        out.rows = std::move(file.rows);
+        return out;
     }
-    const QString& error = file.error;
-    if (error.isEmpty()) {
-        m_persisted = file.rows;
-        m_saveBlocked = false;
-        return;
-    }
-    Console::line(QStringLiteral("Failed to load registry: ") + error);
+    Console::line(QStringLiteral("Failed to load registry: ") + out.error);
     // The unreadable file may be the only list of where the user's items
     // went: it is kept under a dated name instead of being overwritten.
-    const QString aside = DataFiles::setAsideUnreadable(path);
+    out.aside = DataFiles::setAsideUnreadable(out.path);
+    return out;
+}
+
+void LinkRegistryStore::apply(const Loaded& loaded)
+{
+    m_persisted = loaded.rows;
+    m_saveBlocked = false;
+    if (loaded.error.isEmpty())
+        return;
+    const QString& error = loaded.error;
+    const QString& aside = loaded.aside;
+    m_warningTitle = QStringLiteral("Linked Items List Set Aside");
     if (!aside.isEmpty()) {
-        m_saveBlocked = false;
-        m_warningTitle = QStringLiteral("Linked Items List Set Aside");
         m_warning = QStringLiteral("The list of linked items could not be read (%1). It was kept as “%2” "
                                    "in %3, and a new list was started. Your items are still on the other "
                                    "drive.")
                         .arg(error, QFileInfo(aside).fileName(), QFileInfo(aside).absolutePath());
     } else {
         m_saveBlocked = true;
-        m_warningTitle = QStringLiteral("Linked Items List Set Aside");
         m_warning = QStringLiteral("The list of linked items at %1 could not be read (%2) and could not be "
                                    "set aside, so it will not be changed. New links are kept only until "
                                    "Kestrelvault quits.")
-                        .arg(path, error);
+                        .arg(loaded.path, error);
     }
     Console::line(QStringLiteral("[LinkService] ") + m_warning);
     emit warningChanged();
+}
+
+void LinkRegistryStore::read()
+{
+    // A read still on the worker may have read the file before this one.
+    m_reads.supersede();
+    apply(load());
+}
+
+void LinkRegistryStore::readInBackground()
+{
+    ++m_readsOut;
+    const Latest::Ticket ticket = m_reads.next();
+    runInBackground(
+        m_worker, this,
+        [] {
+            // After the start has finished or undone what a crash cut short.
+            StartupWork::waitUntilDone();
+            return load();
+        },
+        [this, ticket](const Loaded& loaded) {
+            --m_readsOut;
+            if (ticket.isCurrent())
+                apply(loaded);
+            emit rowsChanged();
+            // Changes made while it was read.
+            saveWhenIdle();
+        });
 }
 
 QList<LinkedFile> LinkRegistryStore::readRows()
@@ -210,7 +245,8 @@ void LinkRegistryStore::saved(const QList<LinkedFile>& adds, const QSet<QUuid>& 
         Console::line(QStringLiteral("Failed to save registry: ") + merged.error());
         // The move itself succeeded, but the user must not take it for
         // recorded: the screens and whoever started it say so.
-        warn(QStringLiteral("Linked Items List Not Saved"), notSavedMessage(path(), merged.error()));
+        warn(QStringLiteral("Linked Items List Not Saved"),
+             notSavedMessage(Paths::join(Paths::dataFolder(), fileName), merged.error()));
     }
     settleWaiters(merged.ok() ? QString() : m_warning);
     emit saveFinished(merged.ok());

@@ -2,6 +2,7 @@
 
 #include "Files/Journal.h"
 #include "Linking/LinkedFile.h"
+#include "Platform/Background.h"
 #include "Platform/Result.h"
 
 #include <QObject>
@@ -42,6 +43,11 @@ public:
     // name (or, when that fails, left alone and never written) and the
     // warning says so.
     void read();
+    // The same on the worker, once the start's own file work is done (a
+    // drive that does not answer holds the worker, not this thread): the
+    // rows land here with rowsChanged, and no write starts before.
+    void readInBackground();
+    bool isReading() const { return m_readsOut > 0; }
     // The file's rows with this process's unsaved changes applied.
     QList<LinkedFile> rows() const;
     // Set when an unreadable file could not be set aside.
@@ -60,7 +66,7 @@ public:
     void operationStarted() { ++m_activeOperations; }
     void operationFinished() { --m_activeOperations; }
     // No counted operation and no write under way.
-    bool isIdle() const { return m_activeOperations == 0 && !m_saving; }
+    bool isIdle() const { return m_activeOperations == 0 && !m_saving && m_readsOut == 0; }
 
     // Writes even when nothing changed here (rows another process wrote
     // are then picked up too), once the store is idle.
@@ -89,6 +95,16 @@ signals:
     void saveFinished(bool ok);
 
 private:
+    // What a read found: the rows, or why the file could not be read and
+    // where it was set aside (empty when that failed).
+    struct Loaded {
+        QString path;
+        QList<LinkedFile> rows;
+        QString error;
+        QString aside;
+    };
+    static Loaded load();
+    void apply(const Loaded& loaded);
     void saved(const QList<LinkedFile>& adds, const QSet<QUuid>& removals, const QList<JournalRecord>& records,
                const QList<LinkedFile>& before, const Result<QList<LinkedFile>, QString>& merged);
     bool hasUnsavedChanges() const;
@@ -109,7 +125,9 @@ private:
     QSet<QUuid> m_pendingRemovals;     // rows dropped here and still in the file
     bool m_saveBlocked = false;        // an unreadable file could not be set aside
     QList<JournalRecord> m_unsavedRecords; // operations done whose change the file does not hold yet
-    int m_activeOperations = 0;        // moves, restores and relinks queued or running
+    int m_activeOperations = 0;
+    int m_readsOut = 0;                // reads on the worker not yet landed
+    Latest m_reads;                    // only the newest read's rows are taken        // moves, restores and relinks queued or running
     bool m_saving = false;             // a write is on the worker
     bool m_saveWanted = false;
     QList<SaveWaiter> m_saveWaiters;

@@ -49,7 +49,7 @@ TreeCopy::ProgressFn progressPoster(const Mailbox& toService, std::function<void
 
 LinkService& LinkService::shared()
 {
-    static LinkService instance;
+    static LinkService instance(Services{&SessionStatsService::shared(), true}, nullptr);
     return instance;
 }
 
@@ -73,9 +73,15 @@ LinkService::LinkService(const Services& services, QObject* parent)
         if (linkedFiles() != rows)
             setLinkedFiles(std::move(rows));
     });
-    loadRegistry();
+    connect(&m_store, &LinkRegistryStore::rowsChanged, this, [this] {
+        if (m_wasLoading && !isLoading()) {
+            m_wasLoading = false;
+            emit loadingChanged();
+        }
+    });
+    reloadRegistry();
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
-                                                    [this](const QVariant&) { loadRegistry(); });
+                                                    [this](const QVariant&) { reloadRegistry(); });
 }
 
 LinkService::~LinkService() { m_pool.waitForDone(); }
@@ -411,6 +417,19 @@ void LinkService::loadRegistry()
         setLinkedFiles(demoRows());
     else
         setLinkedFiles(m_store.rows());
+}
+
+void LinkService::reloadRegistry()
+{
+    if (!m_services.readInBackground) {
+        loadRegistry();
+        return;
+    }
+    // What was read before shows until the new read lands (rowsChanged).
+    m_store.readInBackground();
+    if (!std::exchange(m_wasLoading, true))
+        emit loadingChanged();
+    setLinkedFiles(DemoDataService::isDemoMode() ? demoRows() : m_store.rows());
 }
 
 } // namespace kv

@@ -38,6 +38,7 @@ class LinkService : public QObject {
     Q_PROPERTY(QString registryWarning READ registryWarning NOTIFY registryWarningChanged)
     Q_PROPERTY(QString registryWarningTitle READ registryWarningTitle NOTIFY registryWarningChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY progressChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(QString progressName READ progressName NOTIFY progressChanged)
     Q_PROPERTY(qint64 progressBytes READ progressBytes NOTIFY progressChanged)
     Q_PROPERTY(qint64 progressTotal READ progressTotal NOTIFY progressChanged)
@@ -49,7 +50,10 @@ public:
     // The services a link service counts into, none of them owned.
     struct Services {
         SessionStatsService* stats = nullptr;
-        // The process-wide instances, as the application's service uses them.
+        // The registry is read on the worker and its rows land later (the
+        // application's service, shared()); otherwise it is read at once.
+        bool readInBackground = false;
+        // The process-wide instances the application's service counts into.
         static Services shared();
     };
     // The process-wide instance; its first use loads the registry.
@@ -167,6 +171,7 @@ public:
     // that wait for a save, or change the file themselves, go through it.
     LinkRegistryStore& registry() { return m_store; }
 
+    // Reads the registry now, on the calling thread.
     void loadRegistry();
 
     // Finishes or undoes the moves and restores that a crash or a kill cut
@@ -183,6 +188,8 @@ public:
     Q_INVOKABLE void dismissRegistryWarning() { m_store.dismissWarning(); }
 
     bool isBusy() const { return m_busy; }
+    // The registry's rows are still being read.
+    bool isLoading() const { return m_store.isReading(); }
     QString progressName() const { return m_progressName; }
     qint64 progressBytes() const { return m_progressBytes; }
     qint64 progressTotal() const { return m_progressTotal; }
@@ -206,11 +213,14 @@ signals:
     void baseFolderNameChanged();
     void registryWarningChanged();
     void progressChanged();
+    void loadingChanged();
     void registrySaveFinished(bool ok);
 
 private:
     Services m_services;
     void setLinkedFiles(QList<LinkedFile> rows);
+    // Reads the registry as the service is set to (Services::readInBackground).
+    void reloadRegistry();
     QList<LinkedFile> demoRows() const;
     void appendRow(const LinkedFile& row);
     void removeRow(const QUuid& id);
@@ -220,6 +230,7 @@ private:
     FolderStructure m_structure = FolderStructure::mediaType;
     QString m_baseFolderName = defaultBaseFolderName;
     bool m_busy = false;
+    bool m_wasLoading = false;         // isLoading() as last told
     QString m_progressName;
     qint64 m_progressBytes = 0;
     qint64 m_progressTotal = 0;

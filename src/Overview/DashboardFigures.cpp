@@ -66,13 +66,16 @@ CleanState cleanState(const std::optional<DiskInfo>& info, bool demoMode)
     return quickCleanFigure(info, false, 0) == 0 ? CleanState::clean : CleanState::needsCleaning;
 }
 
+bool countsAsFolder(const QString& fileName)
+{
+    return !fileName.contains(QLatin1Char('.')) || fileName.endsWith(QLatin1Char('/'));
+}
+
 int linkedFoldersCount(const QList<LinkRow>& rows)
 {
     int n = 0;
-    for (const LinkRow& r : rows) {
-        if (!r.fileName.contains(QLatin1Char('.')) || r.fileName.endsWith(QLatin1Char('/')))
-            ++n;
-    }
+    for (const LinkRow& r : rows)
+        n += countsAsFolder(r.fileName) ? 1 : 0;
     return n;
 }
 

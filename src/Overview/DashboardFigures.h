@@ -42,6 +42,7 @@ struct LinkRow {
 // What the links saved on this disk: the rows whose copies left it.
 qint64 savedBytes(const QList<LinkRow>& rows);
 // Rows whose name has no "." or ends with "/" count as folders.
+bool countsAsFolder(const QString& fileName);
 int linkedFoldersCount(const QList<LinkRow>& rows);
 QString itemWord(int count);
 

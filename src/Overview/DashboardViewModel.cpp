@@ -6,8 +6,11 @@
 #include "Overview/OverviewSources.h"
 #include "Format/ByteFormat.h"
 #include "Platform/MountWatcher.h"
+#include "Platform/Background.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Volumes.h"
+
+#include <algorithm>
 
 namespace kv {
 
@@ -31,7 +34,21 @@ DashboardViewModel::Services DashboardViewModel::Services::shared()
 DashboardViewModel::DashboardViewModel(QObject* parent) : DashboardViewModel(Services::shared(), parent) {}
 
 DashboardViewModel::DashboardViewModel(const Services& services, QObject* parent)
-    : QObject(parent), m_services(services)
+    : QObject(parent), m_services(services),
+      m_linkQuestion(
+          this, driveWaitMs,
+          [this](const OverviewSources::LinkFacts& facts) {
+              m_linkFacts = facts;
+              show();
+          },
+          [this] { show(); }),
+      m_driveQuestion(
+          this, driveWaitMs,
+          [this](const QList<MountedVolume>& drives) {
+              m_drives = drives;
+              show();
+          },
+          [] {})
 {
     connect(&DemoDataService::shared(), &DemoDataService::demoStateChanged, this, [this] {
         refresh();
@@ -73,10 +90,24 @@ void DashboardViewModel::setDiskService(QObject* service)
 
 QString DashboardViewModel::linkHealthText() const
 {
+    if (!m_demoMode && m_linkQuestion.isLate())
+        return QStringLiteral("Not Responding");
     return m_linksHealthy ? QStringLiteral("All Healthy") : QStringLiteral("Issues Detected");
 }
 
 void DashboardViewModel::refresh()
+{
+    if (!DemoDataService::isDemoMode()) {
+        if (m_services.sources->hasLinkFactsReader())
+            m_linkFacts = m_services.sources->linkFacts();
+        else
+            m_linkQuestion.ask([rows = m_services.sources->linkedRows()] { return OverviewSources::factsOf(rows); });
+        m_driveQuestion.ask([] { return Volumes::externalDrives(); });
+    }
+    show();
+}
+
+void DashboardViewModel::show()
 {
     m_demoMode = DemoDataService::isDemoMode();
     const DemoProfile profile = m_demoMode ? DemoDataService::shared().profile() : DemoProfile{};
@@ -118,12 +149,20 @@ void DashboardViewModel::refresh()
         for (const DemoLink& l : profile.activeTetherfolds)
             savings += l.size;
         m_linksHealthy = true;
+    } else if (m_services.sources->hasLinkFactsReader()) {
+        folders = Dashboard::linkedFoldersCount(m_linkFacts.rows);
+        files = std::max(0, int(m_linkFacts.rows.size()) - folders);
+        savings = Dashboard::savedBytes(m_linkFacts.rows);
+        m_linksHealthy = m_linkFacts.allHealthy;
     } else {
-        const OverviewSources::LinkFacts facts = m_services.sources->linkFacts();
-        folders = Dashboard::linkedFoldersCount(facts.rows);
-        files = std::max(0, int(facts.rows.size()) - folders);
-        savings = Dashboard::savedBytes(facts.rows);
-        m_linksHealthy = facts.allHealthy;
+        // Counted from the registry's rows as they are now; what only the
+        // drives can tell (saved space, health) from their latest answer.
+        const QList<LinkedFile> rows = m_services.sources->linkedRows();
+        folders = int(std::count_if(rows.begin(), rows.end(),
+                                    [](const LinkedFile& f) { return Dashboard::countsAsFolder(f.fileName); }));
+        files = int(rows.size()) - folders;
+        savings = Dashboard::savedBytes(m_linkFacts.rows);
+        m_linksHealthy = m_linkFacts.allHealthy;
     }
     m_linkCountText = QString::number(files + folders);
     m_linkItemWord = Dashboard::itemWord(files + folders);
@@ -142,7 +181,7 @@ void DashboardViewModel::refresh()
                                      backup.drive.totalSpace, backup.linkedItems);
         m_showExternalDrives = true;
     } else {
-        for (const MountedVolume& v : Volumes::externalDrives())
+        for (const MountedVolume& v : m_drives)
             m_externalDrives << driveRow(v.name, v.usedBytes, v.availableBytes, v.totalBytes, std::nullopt);
         m_showExternalDrives = !m_externalDrives.isEmpty();
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Overview/OverviewSources.h"
+#include "Platform/Background.h"
 #include "Platform/LiveStats.h"
+#include "Platform/Volumes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,7 +77,7 @@ public:
     double memoryFraction() const { return m_memoryFraction; }
     QString linkCountText() const { return m_linkCountText; }
     QString linkItemWord() const { return m_linkItemWord; }
-    bool linksHealthy() const { return m_linksHealthy; }
+    bool linksHealthy() const { return m_linksHealthy && (m_demoMode || !m_linkQuestion.isLate()); }
     QString linkHealthText() const;
     QString savedText() const { return m_savedText; }
     bool showExternalDrives() const { return m_showExternalDrives; }
@@ -82,6 +85,10 @@ public:
     QString cpuLoadText() const { return m_cpuLoadText; }
     QString uptimeText() const { return m_uptimeText; }
     QString networkText() const { return QStringLiteral("Online"); }
+
+    // How long the cards wait for the drives before the link card says they
+    // are not responding.
+    static constexpr int driveWaitMs = 2000;
 
     // Reads every disk, link and drive figure again.
     Q_INVOKABLE void refresh();
@@ -94,7 +101,17 @@ signals:
     void systemChanged();
 
 private:
+    // Sets every figure from what is known now.
+    void show();
+
     Services m_services;
+    // The link card's facts come from the copies' drives and the drive
+    // card's from the mounted drives, each asked off this thread; the
+    // latest answers are shown.
+    OverviewSources::LinkFacts m_linkFacts;
+    QList<MountedVolume> m_drives;
+    DetachedQuestion<OverviewSources::LinkFacts> m_linkQuestion;
+    DetachedQuestion<QList<MountedVolume>> m_driveQuestion;
     QPointer<DiskService> m_diskService;
     QMetaObject::Connection m_diskConnection;
     QTimer m_systemTimer;

@@ -36,12 +36,20 @@ OverviewSources::LinkFacts OverviewSources::linkFacts() const
 {
     if (m_linkFacts)
         return m_linkFacts();
+    return factsOf(linkedRows());
+}
+
+QList<LinkedFile> OverviewSources::linkedRows() const { return m_services.links->linkedFiles(); }
+
+OverviewSources::LinkFacts OverviewSources::factsOf(const QList<LinkedFile>& rows)
+{
     // Read afresh each time: the health of a link can change at any moment.
-    const LinkService& links = *m_services.links;
     LinkFacts facts;
-    for (const LinkedFile& f : links.linkedFiles())
+    facts.rows.reserve(rows.size());
+    for (const LinkedFile& f : rows) {
         facts.rows << linkRowOf(f);
-    facts.allHealthy = links.healthCheck().broken.isEmpty();
+        facts.allHealthy = facts.allHealthy && f.isHealthy();
+    }
     return facts;
 }
 

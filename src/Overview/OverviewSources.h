@@ -36,7 +36,16 @@ public:
     OverviewSources();
     explicit OverviewSources(const Services& services, QObject* parent = nullptr);
 
+    // Asks the file system (each copy's drive): never on the window's thread
+    // unless a reader of the test's own is set.
     LinkFacts linkFacts() const;
+    // A reader set in place of the registry's rows (tests), which asks no
+    // file system and is read at once.
+    bool hasLinkFactsReader() const { return bool(m_linkFacts); }
+    // The registry's rows as they are now (no file system asked).
+    QList<LinkedFile> linkedRows() const;
+    // The facts of `rows`, asking each copy's drive; safe on any thread.
+    static LinkFacts factsOf(const QList<LinkedFile>& rows);
     // One registry row as the link card counts it.
     static Dashboard::LinkRow linkRowOf(const LinkedFile& f);
     QString startupDisk() const;

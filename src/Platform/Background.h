@@ -5,10 +5,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -120,6 +122,74 @@ void runInBackground(QObject* receiver, Work work, Then then)
 {
     runInBackground(*QThreadPool::globalInstance(), receiver, std::move(work), std::move(then));
 }
+
+// For a question a drive may never answer (a stat, a directory read or a
+// mount question on a stalled network or user-space file system): `work`
+// runs on a thread of its own that nothing waits for, not even the exit, and
+// its result, should it come, lands in `then` as above. The caller bounds its
+// own wait (a timer) and asks no more of that drive while a question is out.
+template <typename Work, typename Then>
+void runDetached(QObject* receiver, Work work, Then then)
+{
+    const Mailbox mailbox(receiver);
+    std::thread([mailbox, work = std::move(work), then = std::move(then)]() mutable {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            mailbox.post(std::move(then));
+        } else {
+            mailbox.post([then = std::move(then), result = work()]() mutable { then(std::move(result)); });
+        }
+    }).detach();
+}
+
+// One question at a time to what may never answer (runDetached): while one
+// is out, a new one is kept (the newest only) and asked once the first is
+// answered, so threads never pile up behind a drive that stalls. An answer
+// lands in `answered`; `late` runs when none came within `waitMs`, and the
+// answer may still come after it. Used on its owner's thread.
+template <typename Answer>
+class DetachedQuestion {
+public:
+    DetachedQuestion(QObject* owner, int waitMs, std::function<void(const Answer&)> answered,
+                     std::function<void()> late)
+        : m_owner(owner), m_answered(std::move(answered))
+    {
+        m_limit.setSingleShot(true);
+        m_limit.setInterval(waitMs);
+        QObject::connect(&m_limit, &QTimer::timeout, owner, [this, late = std::move(late)] {
+            m_late = true;
+            late();
+        });
+    }
+
+    void ask(std::function<Answer()> question)
+    {
+        if (m_out) {
+            m_next = std::move(question);
+            return;
+        }
+        m_out = true;
+        m_limit.start();
+        runDetached(m_owner, std::move(question), [this](Answer answer) {
+            m_out = false;
+            m_late = false;
+            m_limit.stop();
+            m_answered(answer);
+            if (std::function<Answer()> next = std::exchange(m_next, {}))
+                ask(std::move(next));
+        });
+    }
+    // No answer came within the time limit, nor since.
+    bool isLate() const { return m_late; }
+
+private:
+    QObject* m_owner;
+    std::function<void(const Answer&)> m_answered;
+    std::function<Answer()> m_next;
+    QTimer m_limit;
+    bool m_out = false;
+    bool m_late = false;
+};
 
 // Runs `work` on `pool` for work that reports what it finds itself (through
 // a Mailbox of its own) and is waited for by nobody.

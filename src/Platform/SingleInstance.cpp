@@ -18,7 +18,11 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <utility>
 
@@ -124,7 +128,7 @@ QString SingleInstance::serverName()
                                QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16))));
 }
 
-bool SingleInstance::claim(int waitMs, int handoverWaitMs)
+bool SingleInstance::claim(int waitMs, int handoverWaitMs, int lockWaitMs)
 {
     // Read once and dropped, so that nothing this copy starts carries it.
     const QByteArray token = qgetenv(handoverVariable);
@@ -132,17 +136,61 @@ bool SingleInstance::claim(int waitMs, int handoverWaitMs)
 
     // The lock is made in the folder the trust walk opened, by its
     // descriptor: a folder on the way swapped later cannot take it elsewhere.
-    {
+    // On a thread of its own, waited for a bounded time: a data folder on a
+    // drive that does not answer must not hold the window.
+    struct Lock {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        int lockFd = -1;
+        int folderFd = -1;
+    };
+    auto lock = std::make_shared<Lock>();
+    std::thread([lock] {
+        int lockFd = -1;
+        int folderFd = -1;
         PrivateFiles::TrustedFolder folder = PrivateFiles::openTrusted(Paths::dataFolder(), true);
         if (folder.state() == PrivateFiles::TrustedFolder::State::refused)
             PrivateFolderNotice::shared().tell(folder.problem());
         if (folder.isOpen()) {
-            m_lockFd = ::openat(folder.fd(), ".instance.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                                0600);
-            if (m_folderFd >= 0)
-                ::close(m_folderFd);
-            m_folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+            lockFd = ::openat(folder.fd(), ".instance.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                              0600);
+            folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
         }
+        const std::lock_guard guard(lock->mutex);
+        if (lock->abandoned) {
+            // The start went on without it: held from now on, so that a later
+            // launch finds this copy, and the folder is not used.
+            if (lockFd >= 0)
+                ::flock(lockFd, LOCK_EX | LOCK_NB);
+            if (folderFd >= 0)
+                ::close(folderFd);
+            return;
+        }
+        lock->lockFd = lockFd;
+        lock->folderFd = folderFd;
+        lock->finished = true;
+        lock->done.notify_all();
+    }).detach();
+    {
+        std::unique_lock guard(lock->mutex);
+        if (!lock->done.wait_for(guard, std::chrono::milliseconds(lockWaitMs), [&] { return lock->finished; })) {
+            lock->abandoned = true;
+            guard.unlock();
+            Console::line(QStringLiteral("[SingleInstance] The data folder %1 did not answer; Kestrelvault starts "
+                                         "without its lock.")
+                              .arg(Paths::dataFolder()));
+            // A copy already running still answers on its socket (unless that
+            // lies in the folder that does not answer).
+            if (!Paths::isSameOrInside(serverName(), Paths::dataFolder()) && ask(kActivate, QDeadlineTimer(0), false))
+                return false;
+            return becomeFirst();
+        }
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        m_lockFd = lock->lockFd;
+        m_folderFd = lock->folderFd;
     }
     // Without a data folder there is nothing two copies could spoil.
     if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)

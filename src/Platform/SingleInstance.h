@@ -33,8 +33,11 @@ public:
     // while this object lives. False for a later copy, which has asked the
     // first to come forward (when it could reach it within `waitMs`).
     // A copy started by relaunch() waits up to `handoverWaitMs` for the
-    // copy that started it to end.
-    bool claim(int waitMs = 3000, int handoverWaitMs = 10000);
+    // copy that started it to end. When the data folder does not answer
+    // within `lockWaitMs` (a stalled drive), a copy that answers on the
+    // socket is asked to come forward; without one this copy goes on as the
+    // first, and takes the lock should the folder answer later.
+    bool claim(int waitMs = 3000, int handoverWaitMs = 10000, int lockWaitMs = 1000);
 
     // The copy of this process that holds the lock, if any.
     static SingleInstance* current();

@@ -99,6 +99,13 @@ UserDefaults& UserDefaults::standard()
     return instance;
 }
 
+void UserDefaults::readAhead()
+{
+    // Made here, on the main thread; read there.
+    UserDefaults& defaults = standard();
+    std::thread([&defaults] { (void)defaults.keys(); }).detach();
+}
+
 UserDefaults::UserDefaults()
 {
     m_writer = std::thread([this] { writerLoop(); });

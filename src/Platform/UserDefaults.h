@@ -42,10 +42,14 @@ public:
     // wait runs out the settings are the defaults, kept in memory; nothing
     // is written to that file until the next start, so the user's own
     // settings are not overwritten, and the user is told.
-    static constexpr int readWaitMs = 3000;
+    static constexpr int readWaitMs = 2000;
 
     static UserDefaults& standard();
     ~UserDefaults() override;
+    // Starts reading the settings file on a thread of its own, so that its
+    // time limit runs alongside the rest of the start. Called on the main
+    // thread.
+    static void readAhead();
 
     QVariant value(const QString& key, const QVariant& defaultValue = {}) const;
     bool contains(const QString& key) const;

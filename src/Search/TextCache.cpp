@@ -201,6 +201,19 @@ TextCache& TextCache::shared()
 TextCache::TextCache(const QString& filePath, qint64 maxBytes)
     : m_path(filePath), m_maxBytes(maxBytes), m_id(g_nextId++)
 {
+}
+
+bool TextCache::opened()
+{
+    // At first use, on the thread that uses it (a scan's worker): the cache
+    // folder may lie on a drive that does not answer, and whoever made the
+    // cache (the window's thread) must not wait for it.
+    std::call_once(m_openOnce, [this] { open(); });
+    return m_open;
+}
+
+void TextCache::open()
+{
     // Never opened in a refused folder: SQLite would write there.
     if (!PrivateFiles::refusalToWrite(QFileInfo(m_path).absolutePath()).isEmpty())
         return;
@@ -340,7 +353,7 @@ std::optional<DocumentText> TextCache::lookup(const TextCacheKey& key, qsizetype
         }
         return answer(std::move(d), waiting->maxChars, maxChars);
     }
-    if (!m_open)
+    if (!opened())
         return std::nullopt;
     QSqlQuery* q = prepared(connection().lookup,
                             QStringLiteral("SELECT size, mtime, readable, truncated, max_chars, error, body "
@@ -407,7 +420,7 @@ std::vector<std::optional<TextCache::Facts>> TextCache::lookupFacts(const QList<
             }
         }
     }
-    if (!m_open || wanted.isEmpty())
+    if (wanted.isEmpty() || !opened())
         return out;
 
     // Asked for a good part of what is stored, every row is read; otherwise
@@ -475,7 +488,7 @@ bool TextCache::readyToKeep(const TextCacheKey& key, bool fineTimes)
 
 std::shared_ptr<const TextCache::StoredFacts> TextCache::readAllFacts(qint64 maxRows, const std::atomic<bool>* abandon)
 {
-    if (!m_open || m_rows.load() > maxRows)
+    if (!opened() || m_rows.load() > maxRows)
         return nullptr;
     auto facts = std::make_shared<StoredFacts>();
     facts->writes = m_writes.load();
@@ -504,7 +517,7 @@ std::optional<DocumentText> TextCache::answer(DocumentText d, qsizetype storedMa
 
 void TextCache::store(const QList<Entry>& entries)
 {
-    if (!m_open || entries.isEmpty())
+    if (entries.isEmpty() || !opened())
         return;
     if (sqlite3* db = handleOf(QSqlDatabase::database(connectionName(), false)))
         writeBatch(db, entries);
@@ -602,7 +615,7 @@ void TextCache::trim(sqlite3* db)
 
 void TextCache::storeLater(const QList<Entry>& entries)
 {
-    if (!m_open || entries.isEmpty())
+    if (entries.isEmpty() || !opened())
         return;
     std::lock_guard lock(m_pendingMutex);
     if (m_stopping)

@@ -58,7 +58,8 @@ public:
     TextCache& operator=(const TextCache&) = delete;
 
     QString filePath() const { return m_path; }
-    bool isOpen() const { return m_open; }
+    // Opens the file at its first use (this or any other call that needs it).
+    bool isOpen() { return opened(); }
 
     // The stored text for this key when it was read with at least `maxChars`
     // (or was whole), cut to `maxChars`.
@@ -167,6 +168,9 @@ private:
     qint64 m_maxBytes;
     quint64 m_id;
     bool m_open = false;
+    std::once_flag m_openOnce;
+    bool opened();
+    void open();
     std::atomic<qint64> m_bytes{0};
     std::atomic<qint64> m_rows{0};
     std::atomic<quint64> m_writes{0};   // batches written

@@ -11,12 +11,15 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 #include "Files/FaultHook.h"
+#include "Platform/StartupWork.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QMutex>
+#include <QSemaphore>
+#include <QUuid>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <set>
@@ -513,6 +516,36 @@ TEST_F(RestoreTest, DeletedParentFolderIsRecreated)
 
 // ---------------------------------------------------------------------------
 // Registry file
+
+// The application's service reads its registry on its worker once the
+// start's file work is through: the window's thread neither reads the file
+// nor waits for that work, and the rows land when they are there.
+TEST(Registry, TheApplicationsServiceReadsItOffTheWindowThreadAfterTheStartsWork)
+{
+    kvtest::TempHome home;
+    kv::LinkedFile row;
+    row.id = QUuid::createUuid();
+    row.fileName = "clip.mov";
+    row.originalPath = home.path() + "/Movies/clip.mov";
+    row.destinationPath = home.path() + "/Drive/clip.mov";
+    row.fileSize = 10;
+    row.mediaType = "Video";
+    row.setDateLinked(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(LinkRegistryStore::update([&row](QList<kv::LinkedFile>& rows) { rows << row; }).ok());
+    QSemaphore startDone;
+    kv::StartupWork::begin([&startDone] { startDone.acquire(); });
+
+    kv::SessionStatsService stats;
+    LinkService service({&stats, true}, nullptr);
+    EXPECT_TRUE(service.isLoading());
+    EXPECT_TRUE(service.linkedFiles().isEmpty());
+    QThread::msleep(100);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(service.linkedFiles().isEmpty()) << "read before the start's work was through";
+    startDone.release();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !service.isLoading(); }));
+    EXPECT_EQ(service.linkedFiles(), QList<kv::LinkedFile>{row});
+}
 
 TEST(Registry, EncodesTheExactFormAndReadsItBack)
 {

@@ -13,6 +13,7 @@
 #include "Services/DiskService.h"
 #include "support/LoopDrive.h"
 #include "support/ListedSwaps.h"
+#include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
@@ -537,10 +538,14 @@ TEST_F(BreakdownViewModelTest, LabelledDriveIsOfferedByTheBreakdownAndTheDashboa
     EXPECT_EQ(breakdown.title(), "KVBackup");
 
     DashboardViewModel dashboard;
-    EXPECT_TRUE(dashboard.showExternalDrives());
     QStringList driveNames;
-    for (const QVariant& v : dashboard.externalDrives())
-        driveNames << v.toMap().value("name").toString();
-    EXPECT_TRUE(driveNames.contains("KVBackup"));
+    // The drives are asked off the window's thread.
+    EXPECT_TRUE(kvtest::waitUntil([&] {
+        driveNames.clear();
+        for (const QVariant& v : dashboard.externalDrives())
+            driveNames << v.toMap().value("name").toString();
+        return driveNames.contains("KVBackup");
+    }));
+    EXPECT_TRUE(dashboard.showExternalDrives());
     EXPECT_FALSE(driveNames.contains(QDir(ram.path()).dirName())) << "a tmpfs is no drive";
 }

@@ -167,6 +167,39 @@ TEST(Background, AGoneOwnerSupersedesItsRequest)
     EXPECT_TRUE(ticket.superseded().load());
 }
 
+// A question that hangs (a drive that stops answering) is told late after
+// the time limit; questions asked meanwhile wait, only the newest is asked
+// once the first answers, and its answer clears the late state.
+TEST(Background, AHangingDetachedQuestionIsLateAndNothingPilesBehindIt)
+{
+    QObject owner;
+    QSemaphore drive;
+    std::atomic<int> asked = 0;
+    QList<int> answers;
+    int late = 0;
+    DetachedQuestion<int> question(
+        &owner, 50, [&](const int& answer) { answers << answer; }, [&] { ++late; });
+    question.ask([&] {
+        ++asked;
+        drive.acquire();
+        return 1;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question.isLate(); }, 20000));
+    EXPECT_EQ(late, 1);
+    for (int n : {2, 3})
+        question.ask([&asked, n] {
+            ++asked;
+            return n;
+        });
+    QTest::qWait(100);
+    EXPECT_EQ(asked.load(), 1) << "no second thread waits on the same drive";
+    drive.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 20000));
+    EXPECT_EQ(answers, (QList<int>{1, 3}));
+    EXPECT_EQ(asked.load(), 2);
+    EXPECT_FALSE(question.isLate());
+}
+
 TEST(Background, ForkJoinRunsEveryIndexAtOnceAndReturnsAfterAll)
 {
     // Each worker waits for all the others to have started: this ends only

@@ -261,6 +261,7 @@ TEST(PrivateFiles, NoWriterWritesIntoARefusedFolderOrAFolderAboveIt)
         record.step(QStringLiteral("going"));
         record.finish();
         kv::TextCache cache(kv::Paths::join(kv::Paths::cacheHome(), "Kestrelvault/document-text.sqlite"));
+        (void)cache.isOpen();   // opened at its first use
 
         QStringList written;
         QDirIterator it(lands, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

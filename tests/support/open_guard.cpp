@@ -41,6 +41,16 @@
 // that the program goes on. io_uring, which would open files without
 // syscalls of their own, is refused (ENOSYS).
 //
+// KV_OPEN_GUARD_HOLD="<kind>:<folder>" makes the guard stand for a drive that
+// stops answering: every call of that kind on a name at or below the absolute
+// <folder> (links resolved, a descriptor's own place for calls on one) is
+// never answered, and its thread waits until the program ends. Kinds: open
+// (open, creat, openat, openat2), stat (the stat family, access, readlink),
+// readdir (getdents) and statfs (statfs, fstatfs). Each held call is written
+// down as "held <call> <path>"; nothing else is judged then. With
+// "<kind>:<folder>:<ms>" each such call is answered after <ms> milliseconds
+// instead (a drive that answers slowly).
+//
 //   kv_open_guard <program> [arguments...]   exits as the program does
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -74,6 +84,7 @@
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -179,6 +190,44 @@ bool allowed(const std::string& full)
 bool socketAllowed(const std::string& path)
 {
     return under(path, "/run") || under(path, "/var/run") || path == "/dev/log" || allowedByTest(path);
+}
+
+enum class HoldKind { none, open, stat, readdir, statfs };
+
+struct Hold {
+    HoldKind kind = HoldKind::none;
+    std::string folder;
+    int delayMs = -1;   // -1: never answered
+};
+
+const Hold& hold()
+{
+    static const Hold h = [] {
+        Hold out;
+        const std::string spec = env("KV_OPEN_GUARD_HOLD");
+        const size_t colon = spec.find(':');
+        if (colon == std::string::npos)
+            return out;
+        const std::string kind = spec.substr(0, colon);
+        out.folder = spec.substr(colon + 1);
+        const size_t last = out.folder.rfind(':');
+        if (last != std::string::npos && last + 1 < out.folder.size() &&
+            out.folder.find_first_not_of("0123456789", last + 1) == std::string::npos) {
+            out.delayMs = std::atoi(out.folder.c_str() + last + 1);
+            out.folder.resize(last);
+        }
+        while (out.folder.size() > 1 && out.folder.back() == '/')
+            out.folder.pop_back();
+        out.kind = kind == "open"      ? HoldKind::open
+                   : kind == "stat"    ? HoldKind::stat
+                   : kind == "readdir" ? HoldKind::readdir
+                   : kind == "statfs"  ? HoldKind::statfs
+                                       : HoldKind::none;
+        if (out.folder.empty() || out.folder[0] != '/')
+            out.kind = HoldKind::none;
+        return out;
+    }();
+    return h;
 }
 
 // Reads from the watched process's memory.
@@ -456,6 +505,60 @@ void judgeMessage(pid_t pid, uint64_t at)
         judgeAddress(pid, reinterpret_cast<uint64_t>(message.msg_name), message.msg_namelen);
 }
 
+// Whether the call is one of the kind held below the held folder; it is
+// then written down and never answered.
+bool holds(const seccomp_notif& call)
+{
+    const Hold& h = hold();
+    if (h.kind == HoldKind::none)
+        return false;
+    const pid_t tid = pid_t(call.pid);
+    const auto* a = call.data.args;
+    // The call's name and the folder it starts from; an empty name with
+    // fromFd names the descriptor's own place.
+    int dirFd = AT_FDCWD;
+    uint64_t nameAt = 0;
+    bool followLast = true;
+    const char* what = nullptr;
+    HoldKind kind = HoldKind::none;
+    switch (call.data.nr) {
+    case SYS_open: case SYS_creat: kind = HoldKind::open; nameAt = a[0]; what = "open"; break;
+    case SYS_openat: case SYS_openat2: kind = HoldKind::open; dirFd = int(a[0]); nameAt = a[1]; what = "open"; break;
+    case SYS_stat: case SYS_access: case SYS_readlink:
+        kind = HoldKind::stat; nameAt = a[0]; what = "stat"; followLast = call.data.nr != SYS_readlink; break;
+    case SYS_lstat: kind = HoldKind::stat; nameAt = a[0]; what = "stat"; followLast = false; break;
+    case SYS_newfstatat: case SYS_statx:
+        kind = HoldKind::stat; dirFd = int(a[0]); nameAt = a[1]; what = "stat";
+        followLast = !(a[call.data.nr == SYS_statx ? 2 : 3] & AT_SYMLINK_NOFOLLOW); break;
+    case SYS_faccessat: case SYS_faccessat2: kind = HoldKind::stat; dirFd = int(a[0]); nameAt = a[1]; what = "stat"; break;
+    case SYS_readlinkat: kind = HoldKind::stat; dirFd = int(a[0]); nameAt = a[1]; what = "stat"; followLast = false; break;
+    case SYS_getdents: case SYS_getdents64: kind = HoldKind::readdir; dirFd = int(a[0]); what = "readdir"; break;
+    case SYS_statfs: kind = HoldKind::statfs; nameAt = a[0]; what = "statfs"; break;
+    case SYS_fstatfs: kind = HoldKind::statfs; dirFd = int(a[0]); what = "statfs"; break;
+    default: return false;
+    }
+    if (kind != h.kind)
+        return false;
+    std::string name;
+    if (nameAt && !readString(tid, nameAt, name))
+        return false;
+    if (name.empty()) {
+        // A call on the descriptor itself.
+        if (dirFd < 0)
+            return false;
+        name = readLink("/proc/" + std::to_string(tid) + "/fd/" + std::to_string(dirFd));
+        if (name.empty() || name[0] != '/')
+            return false;
+        dirFd = AT_FDCWD;
+    }
+    const Resolved r = resolve(tid, dirFd, name, followLast);
+    const std::string& at = r.known ? r.real : r.asked;
+    if (at.empty() || !under(at, h.folder))
+        return false;
+    note(std::string("held ") + what + " " + at);
+    return true;
+}
+
 // Returns the errno to fail the call with, or 0.
 int judge(const seccomp_notif& call)
 {
@@ -524,7 +627,17 @@ std::vector<sock_filter> filter()
     statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS);
     jump(SYS_io_uring_setup, 0, 1);
     statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS);
-    for (const unsigned nr : watched) {
+    std::vector<unsigned> calls(std::begin(watched), std::end(watched));
+    switch (hold().kind) {
+    case HoldKind::stat:
+        calls.insert(calls.end(), {SYS_stat, SYS_lstat, SYS_newfstatat, SYS_statx, SYS_access, SYS_faccessat,
+                                   SYS_faccessat2, SYS_readlink, SYS_readlinkat});
+        break;
+    case HoldKind::readdir: calls.insert(calls.end(), {SYS_getdents, SYS_getdents64}); break;
+    case HoldKind::statfs: calls.insert(calls.end(), {SYS_statfs, SYS_fstatfs}); break;
+    case HoldKind::open: case HoldKind::none: break;
+    }
+    for (const unsigned nr : calls) {
         jump(nr, 0, 1);
         statement(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF);
     }
@@ -540,6 +653,9 @@ std::vector<sock_filter> filter()
     std::vector<sock_filter> f = filter();
     sock_fprog program{static_cast<unsigned short>(f.size()), f.data()};
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        _exit(125);
+    // The program goes with the guard (a test that kills the guard ends it).
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::getppid() == 1)
         _exit(125);
     const int listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
     if (listener < 0) {
@@ -599,9 +715,45 @@ int main(int argc, char** argv)
     ::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes);
     std::vector<char> callBuffer(std::max<size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
     std::vector<char> answerBuffer(std::max<size_t>(sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp)));
+    // Calls held for a while: their ids and when they are answered.
+    std::vector<std::pair<uint64_t, long long>> delayed;
+    const auto now = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+    };
+    const auto answer = [&](uint64_t id, int error) {
+        std::fill(answerBuffer.begin(), answerBuffer.end(), 0);
+        auto* a = reinterpret_cast<seccomp_notif_resp*>(answerBuffer.data());
+        a->id = id;
+        if (error) {
+            a->error = -error;
+            a->val = -1;
+        } else {
+            a->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        }
+        // ENOENT: the caller was gone meanwhile.
+        ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, a);
+    };
     for (;;) {
+        long long next = -1;   // the first delayed answer due
+        for (const auto& held : delayed)
+            next = next < 0 ? held.second : std::min(next, held.second);
+        const int timeout = next < 0 ? -1 : int(std::max(0LL, next - now()));
         pollfd watch[2] = {{listener, POLLIN, 0}, {childFd, POLLIN, 0}};
-        if (::poll(watch, childFd >= 0 ? 2 : 1, -1) < 0) {
+        const int ready = ::poll(watch, childFd >= 0 ? 2 : 1, timeout);
+        const long long at = now();
+        for (auto it = delayed.begin(); it != delayed.end();) {
+            if (it->second <= at) {
+                answer(it->first, 0);
+                it = delayed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (ready == 0)
+            continue;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -610,18 +762,15 @@ int main(int argc, char** argv)
             std::fill(callBuffer.begin(), callBuffer.end(), 0);
             auto* call = reinterpret_cast<seccomp_notif*>(callBuffer.data());
             if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, call) == 0) {
-                const int error = judge(*call);
-                std::fill(answerBuffer.begin(), answerBuffer.end(), 0);
-                auto* answer = reinterpret_cast<seccomp_notif_resp*>(answerBuffer.data());
-                answer->id = call->id;
-                if (error) {
-                    answer->error = -error;
-                    answer->val = -1;
-                } else {
-                    answer->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+                // A held call's thread waits, unanswered until the program
+                // ends or for the delay given.
+                if (holds(*call)) {
+                    if (hold().delayMs >= 0)
+                        delayed.emplace_back(call->id, now() + hold().delayMs);
+                    continue;
                 }
-                // ENOENT: the caller was gone meanwhile.
-                ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, answer);
+                // Standing for a stalled drive, the guard judges nothing else.
+                answer(call->id, hold().kind == HoldKind::none ? judge(*call) : 0);
             }
             continue;
         }
