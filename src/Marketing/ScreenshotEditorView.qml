@@ -424,6 +424,7 @@ Rectangle {
                     color: editor.kit.edit.canvasBackgroundColor
                 }
                 Image {
+                    id: editorImage
                     objectName: "editorImage"
                     x: canvas.imgRect.x; y: canvas.imgRect.y; width: canvas.imgRect.width; height: canvas.imgRect.height
                     source: editor.kit.edit.imageSource
@@ -538,6 +539,7 @@ Rectangle {
                         anchors.fill: parent
                         redaction: modelData
                         visualImageRect: canvas.imgRect
+                        picture: editorImage
                     }
                 }
                 // The selected area's outline, 4 points outside it.
