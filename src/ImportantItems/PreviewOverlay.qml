@@ -41,6 +41,7 @@ Item {
     }
 
     ColumnLayout {
+        id: contentColumn
         anchors { fill: parent; margins: 40 }
         spacing: 24
 
@@ -312,7 +313,8 @@ Item {
         height: closeHint.implicitHeight + 12
         radius: height / 2
         material: "ultraThin"
-        backdrop: viewerArea
+        // The viewer and the bar: it lies between them.
+        backdrop: contentColumn
         border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
         border.width: 0.5
         SoftShadow { z: -1; anchors.fill: parent; radius: 4; cornerRadius: height / 2; knockout: true }
