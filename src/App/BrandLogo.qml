@@ -23,8 +23,8 @@ Item {
                 radius: 14
                 gradient: Gradient {
                     orientation: Gradient.Vertical
-                    GradientStop { position: 0.0; color: Theme.calmBlue }
-                    GradientStop { position: 1.0; color: Theme.transparentTeal }
+                    GradientStop { position: 0.0; color: Theme.fillForWhiteText(Theme.calmBlue) }
+                    GradientStop { position: 1.0; color: Theme.fillForWhiteText(Theme.transparentTeal) }
                 }
                 Text {
                     textFormat: Text.PlainText

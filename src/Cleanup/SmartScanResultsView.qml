@@ -153,7 +153,7 @@ Rectangle {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 implicitHeight: contentItem.implicitHeight + 32
-                background: Rectangle { radius: 12; color: Theme.blue }
+                background: Rectangle { radius: 12; color: Theme.fillForWhiteText(Theme.blue) }
                 contentItem: Text {
                     textFormat: Text.PlainText
                     text: "Review Results"

@@ -60,16 +60,34 @@ QtObject {
     readonly property color focusRing: "#8CCBFF"
     readonly property color focusRingInner: Qt.rgba(0, 0, 0, 0.8)
 
-    // The platform's materials (dark appearance) as translucent fills: what
-    // lies behind shows through, dimmed the more the thicker the material.
-    // Even the thinnest keeps white text readable (4.5:1) over a white page.
-    // No blur: a live blur of what moves behind would cost a layer per item.
+    // The platform's materials (dark appearance), as VisualEffectView draws
+    // them: a translucent tint over the blur of what lies behind, the
+    // thicker the material the denser. Even the thinnest keeps white text
+    // readable (4.5:1) over a white page.
     readonly property color ultraThinMaterial: Qt.rgba(0.15, 0.15, 0.16, 0.7)
     readonly property color thinMaterial: Qt.rgba(0.15, 0.15, 0.16, 0.78)
     readonly property color regularMaterial: Qt.rgba(0.14, 0.14, 0.15, 0.85)
     readonly property color thickMaterial: Qt.rgba(0.13, 0.13, 0.14, 0.92)
     // The heads-up display window's material: dark and nearly opaque.
     readonly property color hudMaterial: Qt.rgba(0.11, 0.11, 0.12, 0.9)
+    // A material by its name ("ultraThin", "thin", "regular", "thick",
+    // "hudWindow"): the tint laid over the blur.
+    function materialTint(name) {
+        switch (name) {
+        case "ultraThin": return ultraThinMaterial
+        case "thin": return thinMaterial
+        case "thick": return thickMaterial
+        case "hudWindow": return hudMaterial
+        default: return regularMaterial
+        }
+    }
+    // Where no blur can be drawn: the tint made opaque, so that nothing
+    // behind reads through the material. Text on a material is coloured for
+    // this fill.
+    function materialFill(name) {
+        const t = materialTint(name)
+        return Qt.rgba(t.r, t.g, t.b, 1)
+    }
 
     // `c` drawn at opacity `a`: a colour that is already translucent keeps
     // its own alpha under the new one, as a view's opacity does.

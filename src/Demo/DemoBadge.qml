@@ -12,8 +12,8 @@ Rectangle {
     implicitHeight: visible ? row.implicitHeight + 8 : 0
     radius: height / 2
     gradient: Gradient {
-        GradientStop { position: 0.0; color: Theme.orange }
-        GradientStop { position: 1.0; color: Theme.withAlpha(Theme.orange, 0.8) }
+        GradientStop { position: 0.0; color: Theme.fillForWhiteText(Theme.orange) }
+        GradientStop { position: 1.0; color: Theme.withAlpha(Theme.fillForWhiteText(Theme.orange), 0.8) }
     }
 
     Row {

@@ -35,14 +35,14 @@ Item {
         cornerRadius: 12
         knockout: true
     }
-    Rectangle {
+    VisualEffectView {
         id: archiveListing
         objectName: "archiveListing"
         anchors.fill: parent
         visible: pm.kind === "archive"
         radius: 12
         clip: true
-        color: Theme.ultraThinMaterial
+        material: "ultraThin"
         DiagonalFill {
             anchors.fill: parent
             cornerRadius: 12
@@ -199,13 +199,13 @@ Item {
             spacing: 12
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "folder.fill"; size: 80; color: Theme.withAlpha(Theme.blue, 0.8); glowColor: Theme.withAlpha(Theme.black, 0.33); glowRadius: 2 }
             Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "Folder"; color: Theme.secondaryText; font: Theme.font(Theme.headlineSize, Font.DemiBold) }
-            Rectangle {
+            VisualEffectView {
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: hint.implicitWidth + 24
                 implicitHeight: hint.implicitHeight + 8
                 radius: 8
                 id: hintPlate
-                color: Theme.ultraThinMaterial
+                material: "ultraThin"
                 // The material over the card, as the hint really lies on it.
                 readonly property color surface: Theme.over(color, Theme.controlBackground)
                 Text { id: hint; textFormat: Text.PlainText; anchors.centerIn: parent; text: "Click 'Peek' to see contents"; color: Theme.readableOn(Theme.over(Theme.withAlpha(Theme.secondaryText, 0.8), hintPlate.surface), hintPlate.surface); font: Theme.font(Theme.captionSize) }

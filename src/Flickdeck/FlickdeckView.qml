@@ -154,7 +154,7 @@ Rectangle {
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 Accessible.name: "Peek"
-                background: Rectangle { radius: 16; color: Theme.ultraThinMaterial; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
+                background: VisualEffectView { radius: 16; material: "ultraThin"; border.color: Theme.over(Theme.withAlpha(Theme.white, 0.1), color) }
                 contentItem: Item {}
                 FocusRing { radius: 16 }
                 RowLayout {
@@ -244,7 +244,8 @@ Rectangle {
         function show(text) {
             if (current)
                 current.leave()
-            current = text !== "" ? toastComponent.createObject(toastLayer, { text: text }) : null
+            // On the material, what the screen shows behind it blurred.
+            current = text !== "" ? toastComponent.createObject(toastLayer, { text: text, backdrop: mainStack }) : null
         }
         Component.onCompleted: show(view.service.lastActionFeedback)
         Connections {
@@ -254,7 +255,7 @@ Rectangle {
     }
     Component {
         id: toastComponent
-        Rectangle {
+        VisualEffectView {
             id: toast
             objectName: leaving ? "" : "feedbackToast"
             property alias text: toastText.text
@@ -268,7 +269,7 @@ Rectangle {
             width: toastText.implicitWidth + 16
             height: toastText.implicitHeight + 16
             radius: 8
-            color: Theme.ultraThinMaterial
+            material: "ultraThin"
             AnnouncedText { id: toastText; objectName: "feedbackText"; anchors.centerIn: parent; color: Theme.white; font: Theme.font(Theme.captionSize) }
             Component.onCompleted: shown = true
             function leave() { leaving = true; shown = false; gone.start() }

@@ -11,7 +11,12 @@ ShaderEffect {
     property real sigma: 0
     // The taps reach 3 sigma out in 16 steps, in texture coordinates.
     readonly property vector2d delta: Qt.vector2d(width > 0 ? 3 * sigma / 16 / width : 0, 0)
-    fragmentShader: "qrc:/Kestrelvault/Flickdeck/shaders/gaussianblur.frag.qsb"
+    // Blurred as it is: no ground laid under it, no corners cut.
+    readonly property vector4d base: Qt.vector4d(0, 0, 0, 0)
+    readonly property vector2d pixelSize: Qt.vector2d(0, 0)
+    readonly property real pixelMargin: 0
+    readonly property real pixelRadius: -1
+    fragmentShader: "qrc:/Kestrelvault/Controls/shaders/gaussianblur.frag.qsb"
     layer.enabled: true
     layer.smooth: true
     // The second pass reads the first at half size: the picture is blurred.
@@ -23,6 +28,10 @@ ShaderEffect {
         layer.enabled: true
         property var source
         readonly property vector2d delta: Qt.vector2d(0, across.height > 0 ? 3 * across.sigma / 16 / across.height : 0)
-        fragmentShader: "qrc:/Kestrelvault/Flickdeck/shaders/gaussianblur.frag.qsb"
+        readonly property vector4d base: across.base
+        readonly property vector2d pixelSize: across.pixelSize
+        readonly property real pixelMargin: across.pixelMargin
+        readonly property real pixelRadius: across.pixelRadius
+        fragmentShader: "qrc:/Kestrelvault/Controls/shaders/gaussianblur.frag.qsb"
     }
 }

@@ -135,6 +135,7 @@ ColumnLayout {
                         }
 
                         RoundedClip {
+                            id: viewerClip
                             objectName: "paneViewerClip"
                             anchors.fill: parent
                             radius: 12
@@ -180,13 +181,14 @@ ColumnLayout {
                         }
 
                         SoftShadow { anchors.fill: hintCapsule; radius: 2; cornerRadius: height / 2; knockout: true }
-                        Rectangle {
+                        VisualEffectView {
                             id: hintCapsule
                             anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
                             width: hint.implicitWidth + 16
                             height: hint.implicitHeight + 8
                             radius: height / 2
-                            color: Theme.ultraThinMaterial
+                            material: "ultraThin"
+                            backdrop: viewerClip
                             border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
                             border.width: 0.5
                             Text {

@@ -18,11 +18,11 @@ Item {
     readonly property ListView listView: list
 
     // Column header
-    Rectangle {
+    VisualEffectView {
         id: headerBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: filenameTitle.implicitHeight + 16
-        color: Theme.regularMaterial
+        material: "regular"
         RowLayout {
             id: header
             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }

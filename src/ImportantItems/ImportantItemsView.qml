@@ -187,12 +187,13 @@ Rectangle {
                             anchors.fill: parent
                             visible: vm.isScanning
                             color: Theme.withAlpha(Theme.black, 0.1)
-                            Rectangle {
+                            VisualEffectView {
                                 anchors.centerIn: parent
                                 implicitWidth: scanning.implicitWidth + 32
                                 implicitHeight: scanning.implicitHeight + 16
                                 radius: 12
-                                color: Theme.regularMaterial
+                                material: "regular"
+                                backdrop: resultList
                                 ColumnLayout {
                                     id: scanning
                                     anchors.centerIn: parent

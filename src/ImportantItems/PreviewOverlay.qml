@@ -41,6 +41,7 @@ Item {
     }
 
     ColumnLayout {
+        id: contentColumn
         anchors { fill: parent; margins: 40 }
         spacing: 24
 
@@ -180,8 +181,8 @@ Item {
             }
         }
 
-        // Action bar
-        Rectangle {
+        // Action bar, below the viewer: only the dark backdrop lies behind it.
+        VisualEffectView {
             id: actionBar
             objectName: "actionBar"
             Layout.alignment: Qt.AlignHCenter
@@ -189,7 +190,7 @@ Item {
             implicitWidth: bar.implicitWidth + 32
             implicitHeight: bar.implicitHeight + 32
             radius: 24
-            color: Theme.ultraThinMaterial
+            material: "ultraThin"
             MouseArea { anchors.fill: parent }
             SoftShadow { z: -1; anchors.fill: parent; radius: 10; cornerRadius: 24; knockout: true }
 
@@ -305,13 +306,15 @@ Item {
     }
 
     // Close hint, 130 points above the bottom edge; it never takes a click.
-    Rectangle {
+    VisualEffectView {
         objectName: "closeHint"
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 130 }
         width: closeHint.implicitWidth + 28
         height: closeHint.implicitHeight + 12
         radius: height / 2
-        color: Theme.ultraThinMaterial
+        material: "ultraThin"
+        // The viewer and the bar: it lies between them.
+        backdrop: contentColumn
         border.color: Theme.over(Theme.withAlpha(Theme.white, 0.2), color)
         border.width: 0.5
         SoftShadow { z: -1; anchors.fill: parent; radius: 4; cornerRadius: height / 2; knockout: true }

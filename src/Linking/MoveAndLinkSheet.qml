@@ -443,8 +443,8 @@ AppSheet {
                     radius: height / 2
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.calmBlue }
-                        GradientStop { position: 1; color: Theme.transparentTeal }
+                        GradientStop { position: 0; color: Theme.fillForWhiteText(Theme.calmBlue) }
+                        GradientStop { position: 1; color: Theme.fillForWhiteText(Theme.transparentTeal) }
                     }
                 }
                 contentItem: Item {

@@ -10,6 +10,8 @@ Item {
     id: overlay
     property var redaction
     property rect visualImageRect
+    // The picture the areas lie on: what a blur area blurs on screen.
+    property Item picture: null
     readonly property real imageW: PrivacyScreenshotKit.edit.hasImage ? PrivacyScreenshotKit.edit.imageWidth : 1
     readonly property real imageH: PrivacyScreenshotKit.edit.hasImage ? PrivacyScreenshotKit.edit.imageHeight : 1
     readonly property real scaleX: visualImageRect.width / imageW
@@ -30,13 +32,14 @@ Item {
         x: overlay.area.x; y: overlay.area.y; width: overlay.area.width; height: overlay.area.height
         color: "black"
     }
-    // Blur: the ultra-thin material under blue at 0.1 on screen; the pixels
-    // themselves are blurred only in the saved picture.
-    Rectangle {
+    // Blur: blue at 0.1 over the ultra-thin material, which blurs the
+    // picture on screen; the saved picture's own pixels are blurred.
+    VisualEffectView {
         objectName: "blurMark"
         visible: overlay.kind === "Blur"
         x: overlay.area.x; y: overlay.area.y; width: overlay.area.width; height: overlay.area.height
-        color: Theme.ultraThinMaterial
+        material: "ultraThin"
+        backdrop: overlay.picture
         Rectangle { anchors.fill: parent; color: Theme.withAlpha(Theme.blue, 0.1) }
     }
     // Highlight: the colour at 0.4 of its opacity.

@@ -428,6 +428,7 @@ Rectangle {
                     color: editor.kit.edit.canvasBackgroundColor
                 }
                 Image {
+                    id: editorImage
                     objectName: "editorImage"
                     x: canvas.imgRect.x; y: canvas.imgRect.y; width: canvas.imgRect.width; height: canvas.imgRect.height
                     source: editor.kit.edit.imageSource
@@ -542,6 +543,7 @@ Rectangle {
                         anchors.fill: parent
                         redaction: modelData
                         visualImageRect: canvas.imgRect
+                        picture: editorImage
                     }
                 }
                 // The selected area's outline, 4 points outside it.

@@ -108,8 +108,9 @@ Rectangle {
             radius: height / 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: capsule.from }
-                GradientStop { position: 1; color: capsule.to }
+                // Dark enough at every stop for the white title.
+                GradientStop { position: 0; color: Theme.fillForWhiteText(capsule.from) }
+                GradientStop { position: 1; color: Theme.fillForWhiteText(capsule.to) }
             }
             FocusRing { target: capsule; radius: height / 2 }
         }

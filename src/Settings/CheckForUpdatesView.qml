@@ -33,7 +33,7 @@ Item {
             size: 30
             spacing: 24
             text: "Checking for updates..."
-            surface: Theme.over(Theme.withAlpha(Theme.alertBackground, 0.78), Theme.windowBackground)
+            surface: Theme.materialFill("hudWindow")
             font: Theme.font(Theme.headlineSize, Font.DemiBold)
         }
 
@@ -84,8 +84,7 @@ Item {
             visible: !model.isChecking
             Layout.alignment: Qt.AlignHCenter
             style: "plain"
-            // On the sheet's translucent material over the settings window.
-            tint: Theme.secondaryOn(Theme.over(Theme.withAlpha(Theme.alertBackground, 0.78), Theme.windowBackground))
+            tint: Theme.secondaryOn(Theme.materialFill("hudWindow"))
             text: "Visit Website"
             font: Theme.font(Theme.captionSize)
             onClicked: Workspace.openUrl(links.linkWithSource("/", "update_check_modal"))

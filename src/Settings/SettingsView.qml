@@ -151,8 +151,15 @@ Pane {
         width: 400
         height: 320
         onClosed: view.showUpdateCheck = false
-        // A translucent dark material: the settings behind show through.
-        background: Rectangle { objectName: "updateCheckMaterial"; radius: 12; color: Theme.withAlpha(Theme.alertBackground, 0.78); border.color: Theme.menuBorder }
+        // The heads-up window's material over the settings, blurred.
+        background: VisualEffectView {
+            objectName: "updateCheckMaterial"
+            material: "hudWindow"
+            blendingMode: "withinWindow"
+            backdrop: view
+            radius: 12
+            border.color: Theme.menuBorder
+        }
         sourceComponent: CheckForUpdatesView {}
     }
 }

@@ -631,6 +631,24 @@ TEST_F(ScreensTest, TextsOfEveryScreenRead)
     EXPECT_EQ(problems, QStringList());
 }
 
+// White text reads at 4.5:1 on every fill behind it, each stop of a
+// gradient included, on every screen as demo data fills it (the dashboard
+// then offers "Smart Scan" on its teal-to-green capsule).
+TEST_F(ScreensTest, WhiteTextsReadOnEveryFillAndGradientStop)
+{
+    open();
+    kv::DemoDataService::shared().setDemoModeType("silicon");
+    QStringList problems;
+    for (int tab : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
+        showTab(tab);
+        settleScreen();
+        for (const QString& p : kvtest::whiteTextsOnWeakFills(find<QQuickItem>("screenLoader")))
+            problems << QStringLiteral("tab %1: %2").arg(tab).arg(p);
+    }
+    kv::DemoDataService::shared().setDemoModeType("off");
+    EXPECT_EQ(problems, QStringList());
+}
+
 // Every screen at the window sizes of a 1366 x 768 screen and of a 1920 x
 // 1080 screen at 150 %, whole and less a panel and a title bar: no warning,
 // and every control in the window or in a view that shows it scrolls. Each

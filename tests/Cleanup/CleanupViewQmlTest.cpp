@@ -262,6 +262,12 @@ TEST(SmartScanResultsQml, CountsPanelAndReviewButton)
     EXPECT_EQ(sheet->findChild<QObject*>("duplicatesCard")->property("count").toInt(), 0);
     EXPECT_TRUE(sheet->findChild<QObject*>("scanWarningPanel")->property("visible").toBool());
     EXPECT_TRUE(sheet->findChild<QObject*>("openSettingsButton")->property("visible").toBool());
+    // White titles read on their fills ("Review Results" on its blue).
+    QQuickWindow window;
+    window.setColor(QColor(0x1e, 0x1e, 0x1e));
+    qobject_cast<QQuickItem*>(sheet.get())->setParentItem(window.contentItem());
+    EXPECT_EQ(kvtest::whiteTextsOnWeakFills(qobject_cast<QQuickItem*>(sheet.get())), QStringList());
+    qobject_cast<QQuickItem*>(sheet.get())->setParentItem(nullptr);
 
     QMetaObject::invokeMethod(sheet->findChild<QObject*>("reviewResultsButton"), "clicked");
     EXPECT_FALSE(sheet->property("isPresented").toBool());

@@ -651,6 +651,70 @@ TEST_F(ControlsTest, ShadowsFadeOutwardsAndDesaturationTakesTheColourOut)
     EXPECT_LT(gray.red(), 140);
 }
 
+// Text behind a material never reads through it: under the software
+// renderer the material is one dense colour; where shaders run, what lies
+// behind is blurred (a bright block behind one half still lightens that
+// half), so the lines of text behind merge into their ground. Also after
+// the text behind changes. On the renderer the platform gives and, in a
+// second process, on the software one.
+TEST_F(ControlsTest, MaterialLetsNothingBehindReadThrough)
+{
+    const bool child = qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
+    ASSERT_TRUE(load(R"qml(
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.windowBackground
+            Item {
+                id: behind
+                anchors.fill: parent
+                Column {
+                    x: 100; y: 100
+                    Repeater {
+                        model: 14
+                        Text { objectName: "line" + index; textFormat: Text.PlainText; text: "Readable words behind the material"; color: "white"; font.pixelSize: 13 }
+                    }
+                }
+                Rectangle { x: 440; y: 100; width: 120; height: 240; color: "white" }
+            }
+            VisualEffectView {
+                objectName: "material"
+                x: 80; y: 80; width: 500; height: 280
+                radius: 12
+                material: "hudWindow"
+                backdrop: behind
+            }
+        })qml"));
+    auto* material = find<QQuickItem>("material");
+    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    SCOPED_TRACE(software ? "software renderer" : "hardware renderer");
+    EXPECT_EQ(material->property("blurred").toBool(), !software);
+    ASSERT_TRUE(kvtest::waitForFrame(window.get()));
+    const auto check = [&](const QImage& image) {
+        const qreal dpr = image.devicePixelRatio();
+        const auto at = [&](qreal x, qreal y) { return image.pixelColor((material->mapToScene(QPointF(x, y)) * dpr).toPoint()); };
+        // Across the lines of text: no pixel stands out from its neighbour
+        // on the row more than a step of the blur.
+        double sharpest = 1;
+        for (qreal y = 24; y < 240; y += 1)
+            for (qreal x = 24; x < 300; x += 1)
+                sharpest = std::max(sharpest, kvtest::contrastRatio(at(x, y), at(x + 1, y)));
+        EXPECT_LT(sharpest, 1.05) << "text behind reads through";
+        if (software) {
+            EXPECT_EQ(at(200, 140).name(), QString("#1c1c1f"));
+            EXPECT_EQ(at(420, 140).name(), QString("#1c1c1f"));
+        } else {
+            EXPECT_GT(at(420, 140).lightness(), at(120, 140).lightness() + 12)
+                << "nothing behind shows: no blur " << at(420, 140).name().toStdString() << " " << at(120, 140).name().toStdString();
+        }
+    };
+    check(software ? window->screen()->grabWindow(window->winId()).toImage() : grab());
+    find<QQuickItem>("line3")->setProperty("text", QStringLiteral("Other words, now changed behind it"));
+    ASSERT_TRUE(kvtest::waitForFrame(window.get()));
+    check(software ? window->screen()->grabWindow(window->winId()).toImage() : grab());
+    if (!child && !software)
+        kvtest::rerunInChild({{"QT_QUICK_BACKEND", "software"}});
+}
+
 // The content shows inside the rounded rectangle only, as first drawn and
 // after it changes (the software renderer then repaints only that part), on
 // the renderer the platform gives and, in a second process, on the software

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -139,8 +140,10 @@ TEST_F(EditorQml, ThePictureIsDrawnOnByKeysAlone)
     EXPECT_EQ(kit.edit().redactions()[1].type, RedactionType::blur);
     ASSERT_TRUE(kvtest::waitForFrame(&window));
     {
-        // On screen the blur is the ultra-thin material under blue at 0.1
-        // over the white picture; only the saved picture is blurred.
+        // On screen the blur is blue at 0.1 over the ultra-thin material;
+        // only the saved picture's pixels are blurred. The software renderer
+        // draws no blur: there the material is dense, and none of the white
+        // picture shows through.
         auto* image = qobject_cast<QQuickItem*>(find("editorImage"));
         const qreal s = image->width() / 800;
         const QPointF centre = kit.edit().redactions()[1].rect.center();
@@ -148,7 +151,8 @@ TEST_F(EditorQml, ThePictureIsDrawnOnByKeysAlone)
         const QColor shown(window.grabWindow().pixel(inside.toPoint()));
         const QColor blue("#0A84FF");
         const QColor material = QColor::fromRgbF(0.15f, 0.15f, 0.16f);
-        const auto over = [](int tint, int mat) { return qRound(0.1 * tint + 0.9 * (0.7 * mat + 0.3 * 255)); };
+        const bool software = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        const auto over = [&](int tint, int mat) { return qRound(0.1 * tint + 0.9 * (software ? mat : 0.7 * mat + 0.3 * 255)); };
         EXPECT_NEAR(shown.red(), over(blue.red(), material.red()), 3);
         EXPECT_NEAR(shown.green(), over(blue.green(), material.green()), 3);
         EXPECT_NEAR(shown.blue(), over(blue.blue(), material.blue()), 3);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(ColorFromHex, Cases)
@@ -340,6 +342,33 @@ TEST(SymbolIcons, FlaskFillIsSolid)
     const QImage img = kv::SymbolIcons::render("flask.fill", Qt::white, 32);
     for (const QPoint p : {QPoint(16, 22), QPoint(12, 26), QPoint(20, 26), QPoint(16, 16)})
         EXPECT_EQ(qAlpha(img.pixel(p)), 255) << p.x() << "," << p.y();
+}
+
+// A ".fill" symbol is its shape in solid ink: points inside the shape are
+// ink and points around it, where a disc or a frame holding it would have
+// ink, are not (the bolt is no disc with a bolt cut out, the checked square
+// no outline, the box and the back card no wire frame).
+TEST(SymbolIcons, FilledSymbolsAreSolidShapes)
+{
+    struct Case {
+        const char* name;
+        std::vector<QPoint> ink;
+        std::vector<QPoint> empty;
+    };
+    const Case cases[] = {
+        {"bolt.fill", {{15, 15}, {17, 8}, {20, 17}, {15, 24}}, {{3, 16}, {29, 16}, {14, 3}, {17, 29}, {6, 26}}},
+        {"checkmark.square.fill", {{6, 26}, {26, 6}, {16, 5}, {5, 16}}, {{14, 20}}},
+        {"shippingbox.fill", {{16, 9}, {9, 20}, {23, 20}}, {{2, 2}, {30, 30}}},
+        {"rectangle.on.rectangle.angled.fill", {{20, 6}, {12, 20}}, {{2, 2}}},
+    };
+    for (const Case& c : cases) {
+        const QImage img = kv::SymbolIcons::render(c.name, Qt::white, 32);
+        ASSERT_FALSE(img.isNull()) << c.name;
+        for (const QPoint p : c.ink)
+            EXPECT_EQ(qAlpha(img.pixel(p)), 255) << c.name << " not ink at " << p.x() << "," << p.y();
+        for (const QPoint p : c.empty)
+            EXPECT_EQ(qAlpha(img.pixel(p)), 0) << c.name << " ink at " << p.x() << "," << p.y();
+    }
 }
 
 // A symbol with a badge ("externaldrive.fill.badge.plus") is not drawn as

@@ -12,8 +12,11 @@
 #include <QQuickWindow>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlListReference>
+#include <QJSValue>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -294,6 +297,109 @@ QRectF glyphBox(const QQuickItem* text)
     const qreal x = left + (halign & Qt::AlignRight ? room - w : halign & Qt::AlignHCenter ? (room - w) / 2 : 0);
     const qreal y = top + (valign & Qt::AlignBottom ? tall - h : valign & Qt::AlignVCenter ? (tall - h) / 2 : 0);
     return QRectF(x, y, w, h);
+}
+
+namespace {
+
+// The items of `item`'s tree in the order they are painted: children below
+// zero before their parent, then the parent, then the rest, each by z.
+void paintOrder(QQuickItem* item, QList<QQuickItem*>& out)
+{
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (QQuickItem* c : children)
+        if (c->z() < 0)
+            paintOrder(c, out);
+    out << item;
+    for (QQuickItem* c : children)
+        if (c->z() >= 0)
+            paintOrder(c, out);
+}
+
+qreal drawnOpacity(const QQuickItem* item)
+{
+    qreal o = 1;
+    for (; item; item = item->parentItem())
+        o *= item->opacity();
+    return o;
+}
+
+// Whether `scenePoint` is painted by `item`: inside it and inside every
+// clipping item around it.
+bool paintsAt(const QQuickItem* item, QPointF scenePoint)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if ((at == item || at->clip()) && !at->contains(at->mapFromScene(scenePoint)))
+            return false;
+    return true;
+}
+
+QColor laidOver(const QColor& top, qreal opacity, const QColor& bottom)
+{
+    const qreal a = top.alphaF() * opacity;
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
+                            top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+// A Rectangle's colours: its gradient's stops, or its colour.
+QList<QColor> fillColours(QQuickItem* rectangle)
+{
+    QList<QColor> colours;
+    if (QObject* gradient = rectangle->property("gradient").value<QJSValue>().toQObject()) {
+        QQmlListReference stops(gradient, "stops");
+        for (qsizetype i = 0; i < stops.count(); ++i)
+            colours << stops.at(i)->property("color").value<QColor>();
+    }
+    if (colours.isEmpty())
+        colours << rectangle->property("color").value<QColor>();
+    return colours;
+}
+
+} // namespace
+
+QStringList whiteTextsOnWeakFills(QQuickItem* root)
+{
+    QStringList weak;
+    QQuickWindow* window = root->window();
+    if (!window)
+        return {QStringLiteral("not in a window")};
+    QList<QQuickItem*> order;
+    paintOrder(window->contentItem(), order);
+    for (QQuickItem* text : visibleTexts(root, true)) {
+        // White as drawn: a translucent white is a grey, a faded text (a
+        // card further down a stack) is not there to be read.
+        const QColor ink = text->property("color").value<QColor>();
+        const qreal inkOpacity = ink.alphaF() * drawnOpacity(text);
+        if (ink.red() < 250 || ink.green() < 250 || ink.blue() < 250 || inkOpacity < 0.85 ||
+            text->property("text").toString().trimmed().isEmpty())
+            continue;
+        const QPointF middle = text->mapToScene(glyphBox(text).center());
+        if (!paintsAt(text, middle))
+            continue;
+        QList<QColor> behind{window->color()};
+        for (QQuickItem* item : order) {
+            if (item == text)
+                break;
+            if (!item->inherits("QQuickRectangle") || !item->isVisible() || !paintsAt(item, middle))
+                continue;
+            const qreal opacity = drawnOpacity(item);
+            QList<QColor> next;
+            for (const QColor& fill : fillColours(item))
+                for (const QColor& under : behind)
+                    next << laidOver(fill, opacity, under);
+            behind = next;
+        }
+        double worst = 21;
+        for (const QColor& under : behind)
+            worst = std::min(worst, contrastRatio(laidOver(ink, inkOpacity, under), under));
+        if (worst < 4.5) {
+            QString where;
+            for (const QQuickItem* at = text; at && where.isEmpty(); at = at->parentItem())
+                where = at->objectName();
+            weak << QStringLiteral("%1 (%2): %3").arg(text->property("text").toString(), where).arg(worst, 0, 'f', 2);
+        }
+    }
+    return weak;
 }
 
 QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide, double minimum,

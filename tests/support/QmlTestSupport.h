@@ -116,6 +116,13 @@ QRectF glyphBox(const QQuickItem* text);
 QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringList& mayElide = {},
                             double minimum = 4.5, bool inViewOnly = false);
 
+// The white texts below `root` that read under 4.5:1 on a fill behind them,
+// worked out from the items rather than a picture: behind the middle of each
+// text drawn in white (at 0.85 of full opacity or more), the Rectangles its window paints before it, laid over
+// one another from the window's colour up, each gradient at every one of its
+// stops. One line per text; empty when all read.
+QStringList whiteTextsOnWeakFills(QQuickItem* root);
+
 // Whether the one focus ring (FocusRing) is drawn for `item`: a ring in its
 // window that follows it is visible.
 bool focusRingShown(QQuickItem* item);

@@ -1,13 +1,16 @@
 // Draws every symbol of the symbol table at the sizes the screens use (10,
 // 14, 16 and 28 pixels), white on the window background, with its name, to
-// one PNG, so that a person can check that each one reads as what it means.
+// one PNG, so that a person can check that each one reads as what it means;
+// only the names that <pattern> (a regular expression) matches when one is
+// given ('\.fill' for the filled forms).
 //
-//   render_symbols <output.png>
+//   render_symbols <output.png> [<pattern>]
 #include "Controls/SymbolIcons.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 
@@ -17,10 +20,12 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (app.arguments().size() < 2) {
-        std::fprintf(stderr, "usage: render_symbols <output.png>\n");
+        std::fprintf(stderr, "usage: render_symbols <output.png> [<pattern>]\n");
         return 2;
     }
     QStringList names = kv::SymbolIcons::knownSymbols();
+    if (app.arguments().size() > 2)
+        names = names.filter(QRegularExpression(app.arguments().at(2)));
     std::sort(names.begin(), names.end());
     const int cellWidth = 330, cellHeight = 40, columns = 4;
     const int rows = int((names.size() + columns - 1) / columns);
