@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QThread>
 
 namespace kv {
 
@@ -42,13 +43,20 @@ Settings::Settings()
     // application, so it never outlives the thread it lives in.
     if (const QCoreApplication* app = QCoreApplication::instance())
         moveToThread(app->thread());
-    // Direct, so each key's signal goes out on the writing thread just as
-    // UserDefaults' own; receivers choose their connection as usual.
+    // Each key's signal goes out on the application's thread, whichever
+    // thread wrote the value: QML bindings hang on these signals, and a
+    // write from a worker (a recovery at start that finished after the
+    // window came up) must not run them on its own thread.
     connect(
         &UserDefaults::standard(), &UserDefaults::valueChanged, this,
         [this](const QString& key) {
-            if (const Signal s = signalsByKey().value(key))
+            const Signal s = signalsByKey().value(key);
+            if (!s)
+                return;
+            if (QThread::currentThread() == thread())
                 (this->*s)();
+            else
+                QMetaObject::invokeMethod(this, [this, s] { (this->*s)(); }, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
 }

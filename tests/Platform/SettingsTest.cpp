@@ -132,21 +132,29 @@ TEST(Settings, ChangeSignalIsFoundByKey)
     EXPECT_FALSE(Settings::changeSignal(QStringLiteral("nonsense")).isValid());
 }
 
-// A write from a worker thread reaches a receiver on the main thread through
-// its event loop, as with any queued signal.
+// A write from a worker thread reaches every receiver on the main thread
+// through its event loop, even one connected directly (as QML's bindings
+// are): none runs on the writing thread.
 TEST(Settings, ChangeFromAnotherThreadReachesTheReceiversThread)
 {
     kvtest::TempHome home;
     QObject receiver;
     Qt::HANDLE seenOn = nullptr;
-    QObject::connect(&Settings::shared(), &Settings::monitoringEnabledChanged, &receiver,
-                     [&] { seenOn = QThread::currentThreadId(); });
+    Qt::HANDLE directSeenOn = nullptr;
+    const auto queued = QObject::connect(&Settings::shared(), &Settings::monitoringEnabledChanged, &receiver,
+                                         [&] { seenOn = QThread::currentThreadId(); });
+    const auto direct = QObject::connect(&Settings::shared(), &Settings::monitoringEnabledChanged,
+                                         [&] { directSeenOn = QThread::currentThreadId(); });
     std::unique_ptr<QThread> worker(QThread::create([] { Settings::shared().setMonitoringEnabled(false); }));
     worker->start();
     worker->wait();
     EXPECT_EQ(seenOn, nullptr);
+    EXPECT_EQ(directSeenOn, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(seenOn, QThread::currentThreadId());
+    EXPECT_EQ(directSeenOn, QThread::currentThreadId());
+    QObject::disconnect(queued);
+    QObject::disconnect(direct);
 }
 
 } // namespace
