@@ -15,7 +15,7 @@ Item {
     property bool showEmptyTrashConfirm: false
 
     DiskService { id: diskSvc }
-    CleanupService { id: cleanupSvc }
+    CleanupService { id: cleanupSvc; diskService: diskSvc }
     DiskUsageCompactModel { id: emptyTrashModel; diskService: diskSvc }
 
     onShowSettingsChanged: showSettings ? settingsSheet.open() : settingsSheet.close()

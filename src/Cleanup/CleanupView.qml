@@ -26,6 +26,9 @@ Item {
     readonly property bool hasItems: vm.hasItems
     readonly property bool scanning: cleanupService ? cleanupService.isScanning : false
     readonly property bool hasScanned: cleanupService ? cleanupService.hasScanned : false
+    // A list older than the Trash and cache figures another screen just
+    // showed is not shown as if it were current: it is found again.
+    Component.onCompleted: if (cleanupService) cleanupService.refreshIfOutdated()
 
     CleanupViewModel {
         id: vm
