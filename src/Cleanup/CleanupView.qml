@@ -345,9 +345,8 @@ Item {
                         id: selectionBar
                         anchors.fill: parent
                         anchors.margins: 16
-                        // 60 more points at the trailing side, the camera
-                        // button's corner included when that reaches further.
-                        anchors.rightMargin: Math.max(16 + 60, CornerRoom.width)
+                        // 60 more points at the trailing side.
+                        anchors.rightMargin: 16 + 60
                         vm: vm
                         cleanupService: view.cleanupService
                         // The confirmation opens once the selection has been measured again.
