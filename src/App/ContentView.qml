@@ -127,8 +127,11 @@ Item {
                     objectName: "screenScroller"
                     anchors.fill: parent
                     anchors.bottomMargin: root.captureStrip
+                    // The camera button's strip comes out of the screens'
+                    // own lists, not out of what a short window shows
+                    // without scrolling (System Junk's bar with Clean).
                     minimumHeight: screenLoader.item && screenLoader.item.layoutMinimumHeight !== undefined
-                                   ? screenLoader.item.layoutMinimumHeight : screenMinimumHeight
+                                   ? screenLoader.item.layoutMinimumHeight : screenMinimumHeight - root.captureStrip
                     Loader {
                         id: screenLoader
                         objectName: "screenLoader"
