@@ -11,6 +11,10 @@ ScrollView {
     objectName: "brandIdentityMode"
     required property var vm
     contentWidth: availableWidth
+    // Nothing scrolls sideways: the style's bar would lie as an invisible
+    // strip along the page's foot and take the clicks meant for the control
+    // shown there ("Generate Viral Copy" did nothing when clicked there).
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
     component ColorSwatchCard: Rectangle {
         id: swatch

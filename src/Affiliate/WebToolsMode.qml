@@ -14,6 +14,10 @@ ScrollView {
     signal openBuilder()
     signal openAISettings()
     contentWidth: availableWidth
+    // Nothing scrolls sideways: the style's bar would lie as an invisible
+    // strip along the page's foot and take the clicks meant for the control
+    // shown there ("Generate Viral Copy" did nothing when clicked there).
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
     // The control with the focus stays in sight: the copywriter's results
     // take it when they land.

@@ -15,7 +15,7 @@ Item {
     property bool showEmptyTrashConfirm: false
 
     DiskService { id: diskSvc }
-    CleanupService { id: cleanupSvc }
+    CleanupService { id: cleanupSvc; diskService: diskSvc }
     DiskUsageCompactModel { id: emptyTrashModel; diskService: diskSvc }
 
     onShowSettingsChanged: showSettings ? settingsSheet.open() : settingsSheet.close()
@@ -126,8 +126,12 @@ Item {
                     id: screenScroller
                     objectName: "screenScroller"
                     anchors.fill: parent
+                    anchors.bottomMargin: root.captureStrip
+                    // The camera button's strip comes out of the screens'
+                    // own lists, not out of what a short window shows
+                    // without scrolling (System Junk's bar with Clean).
                     minimumHeight: screenLoader.item && screenLoader.item.layoutMinimumHeight !== undefined
-                                   ? screenLoader.item.layoutMinimumHeight : screenMinimumHeight
+                                   ? screenLoader.item.layoutMinimumHeight : screenMinimumHeight - root.captureStrip
                     Loader {
                         id: screenLoader
                         objectName: "screenLoader"
@@ -276,18 +280,23 @@ Item {
     Component { id: importantItemsCryptoScreen; ImportantItemsView { cryptoModeEnabled: true; onDismissRequested: root.selectedTab = Screens.Dashboard } }
 
     // The privacy screenshot kit's capture button, while the kit is on and
-    // neither captures, edits nor gives way to the swipe review.
+    // neither captures, edits nor gives way to the swipe review. The screens
+    // end above a strip of its own along the window's foot, so that it lies
+    // over nothing of theirs, whatever they show and however far they are
+    // scrolled; no picture of the window shows the strip. Under a sheet or
+    // an alert of this window it steps out of sight: it could not be used
+    // there, and it would lie over the sheet's edge.
+    readonly property bool captureButtonShown: PrivacyScreenshotKit.isEnabled && !PrivacyScreenshotKit.capture.isCapturing
+                                               && !PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
+    readonly property real captureStrip: captureButtonShown && !captureButton.outOfPicture ? captureButton.height + 2 * 12 : 0
     InAppCaptureButton {
         id: captureButton
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 20
-        visible: PrivacyScreenshotKit.isEnabled && !PrivacyScreenshotKit.capture.isCapturing
-                 && !PrivacyScreenshotKit.isEditorOpen && !PrivacyScreenshotKit.isFlickdeckActive
+        anchors.rightMargin: 20
+        anchors.bottomMargin: 12
+        visible: root.captureButtonShown && !PopupFocusChain.anyModalOpenIn(root.Window.window)
     }
-    // The screens' foot rows keep their controls clear of it (12 points apart).
-    Binding { target: CornerRoom; property: "width"; value: captureButton.visible ? captureButton.width + 20 + 12 : 0 }
-    Binding { target: CornerRoom; property: "height"; value: captureButton.visible ? captureButton.height + 20 + 12 : 0 }
 
     // Screenshot editor over every screen; the swipe review shows it in a
     // sheet of its own.

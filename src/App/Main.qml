@@ -156,14 +156,27 @@ ApplicationWindow {
         id: settingsWindow
         objectName: "settingsWindow"
         title: "Settings"
-        // Fixed size, like the settings view it holds.
-        width: 1100
-        height: 640
-        minimumWidth: 1100
-        maximumWidth: 1100
-        minimumHeight: 640
-        maximumHeight: 640
+        // Fixed size, like the settings view it holds, where its screen has
+        // the room; on a smaller screen (640 points are 960 pixels at 150 %)
+        // it takes what there is and its tabs scroll the rest, so that what
+        // the page brings into sight is on the screen.
+        WindowRoom {
+            id: settingsRoom
+            objectName: "settingsWindowRoom"
+            target: settingsWindow
+        }
+        readonly property bool fitsScreen: Qt.platform.pluginName !== "offscreen" && settingsRoom.width > 0
+        readonly property int fittedWidth: fitsScreen ? Math.min(1100, settingsRoom.width) : 1100
+        readonly property int fittedHeight: fitsScreen ? Math.min(640, settingsRoom.height) : 640
+        width: fittedWidth
+        height: fittedHeight
+        minimumWidth: fittedWidth
+        maximumWidth: fittedWidth
+        minimumHeight: fittedHeight
+        maximumHeight: fittedHeight
         color: Theme.windowBackground
+        // Closed with its notice still up: the user has seen it there.
+        onVisibleChanged: if (!visible && ScreenshotService.noticeWindow === settingsWindow) ScreenshotService.clearNotice()
         // A fresh view for every opening, so it starts on the General tab.
         // Escape reaches the window only when no sheet inside took it.
         FocusScope {
@@ -187,6 +200,10 @@ ApplicationWindow {
             Connections {
                 target: settingsLoader.item
                 function onDismissRequested() { settingsWindow.close() }
+            }
+            CaptureNoticeAlert {
+                objectName: "settingsCaptureNoticeAlert"
+                shown: ScreenshotService.notice !== "" && ScreenshotService.noticeWindow === settingsWindow
             }
         }
         Shortcut {
@@ -227,13 +244,16 @@ ApplicationWindow {
     QuickLookWindow {}
 
     // A one-off capture that was saved but could not be shown in the file
-    // manager, or a folder of saved files that could not be opened.
-    AppAlert {
-        objectName: "captureNoticeAlert"
+    // manager, or a folder of saved files that could not be opened: over
+    // the window the user asked in (this one, or the settings window).
+    component CaptureNoticeAlert: AppAlert {
         title: ScreenshotService.noticeTitle
         message: ScreenshotService.notice
-        shown: ScreenshotService.notice !== ""
         onClosed: ScreenshotService.clearNotice()
+    }
+    CaptureNoticeAlert {
+        objectName: "captureNoticeAlert"
+        shown: ScreenshotService.notice !== "" && ScreenshotService.noticeWindow !== settingsWindow
     }
 
     // What the start-up recovery finished or undid after an interruption.

@@ -1,5 +1,6 @@
 #include "Cleanup/CleanupService.h"
 
+#include "Services/DiskService.h"
 #include "Services/SessionStatsService.h"
 #include "Demo/DemoDataService.h"
 #include "Platform/Background.h"
@@ -52,6 +53,69 @@ CleanupService::CleanupService(const Services& services, QObject* parent) : QObj
     m_disposals.setMaxThreadCount(1);
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this,
                                                     [this](const QVariant&) { scanForCleanableItems(); });
+    // The dashboard's figures follow what the list found.
+    connect(this, &CleanupService::scanFinished, this, [this] { listMatchesNextFigures(true); });
+}
+
+DiskService* CleanupService::diskService() const { return m_disk; }
+
+void CleanupService::setDiskService(DiskService* disk)
+{
+    if (m_disk == disk)
+        return;
+    disconnect(m_diskConnection);
+    m_disk = disk;
+    m_figuresFrom = 0;
+    m_figuresOfList.reset();
+    if (m_disk)
+        m_diskConnection = connect(m_disk, &DiskService::fetchFinished, this, &CleanupService::diskFiguresLanded);
+    emit diskServiceChanged();
+}
+
+void CleanupService::listMatchesNextFigures(bool measure)
+{
+    setOutdated(false);
+    m_figuresOfList.reset();
+    m_figuresFrom = 0;
+    if (!m_disk)
+        return;
+    m_figuresFrom = m_disk->startedMeasurements() + 1;
+    if (measure)
+        m_disk->fetchDiskInfo();
+}
+
+void CleanupService::diskFiguresLanded()
+{
+    // Measurements started before the list was complete say nothing of it.
+    if (!m_disk || !m_disk->hasDiskInfo() || m_figuresFrom == 0 || m_isScanning
+        || m_disk->publishedMeasurement() < m_figuresFrom)
+        return;
+    const std::pair<qint64, qint64> figures{qint64(m_disk->trashSize()), qint64(m_disk->cacheSize())};
+    if (!m_figuresOfList)
+        m_figuresOfList = figures;
+    else if (figures != *m_figuresOfList)
+        setOutdated(true);
+}
+
+void CleanupService::removalsLanded()
+{
+    // The list already lacks what went: the figures measured next are its own.
+    listMatchesNextFigures(false);
+    NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+}
+
+void CleanupService::setOutdated(bool on)
+{
+    if (m_outdated == on)
+        return;
+    m_outdated = on;
+    emit isOutdatedChanged();
+}
+
+void CleanupService::refreshIfOutdated()
+{
+    if (m_outdated && !m_isScanning)
+        scanForCleanableItems();
 }
 
 CleanupService::~CleanupService()
@@ -115,6 +179,8 @@ void CleanupService::scanForCleanableItems()
     setScanning(true);
     setItems({});
     m_listIsDemo = DemoDataService::isDemoMode();
+    setOutdated(false);
+    m_figuresFrom = 0;
 
     if (m_listIsDemo) {
         QTimer::singleShot(demoDelayMs, this, [this, scan] {
@@ -217,7 +283,7 @@ void CleanupService::deleteItems(const QList<CleanableItem>& items, DeleteFailed
             removed = true;
         }
         if (removed)
-            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+            removalsLanded();
         return;
     }
     bool administrator = false;
@@ -271,7 +337,7 @@ void CleanupService::disposed(const CleanableItem& item, const QString& error, c
     if (m_deleting.isEmpty()) {
         m_deletedCount = m_deleteTotal = 0;
         if (std::exchange(m_deletesFreedSpace, false))
-            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+            removalsLanded();
     }
     emit deletingChanged();
 }
@@ -327,7 +393,7 @@ void CleanupService::cleanWithAdministrator(std::function<void(const QString&)> 
                 m_services.stats->recordFileTrashed(item.size);
                 removeItem(item.id);
             }
-            NotificationCenter::defaultCenter().post(Notifications::diskUsageChanged);
+            removalsLanded();
         }
         if (done)
             done(error);

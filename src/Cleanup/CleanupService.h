@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -16,6 +17,7 @@
 
 namespace kv {
 
+class DiskService;
 class SessionStatsService;
 
 // Owns the list of junk found on this computer: starts scans (the real junk
@@ -39,6 +41,11 @@ class CleanupService : public QObject {
     // are done, and how many in all.
     Q_PROPERTY(int deletedCount READ deletedCount NOTIFY deletingChanged)
     Q_PROPERTY(int deleteTotal READ deleteTotal NOTIFY deletingChanged)
+    // The disk figures (the Trash, the caches) that the dashboard shows.
+    Q_PROPERTY(kv::DiskService* diskService READ diskService WRITE setDiskService NOTIFY diskServiceChanged)
+    // The Trash or the caches have changed since the list was made: the
+    // dashboard already shows newer figures than the list.
+    Q_PROPERTY(bool isOutdated READ isOutdated NOTIFY isOutdatedChanged)
 public:
     // The services a cleanup counts into, none of them owned.
     struct Services {
@@ -61,6 +68,12 @@ public:
     // Starts a scan and returns at once. A scan still running is cancelled
     // and whatever it would still deliver is dropped.
     Q_INVOKABLE void scanForCleanableItems();
+
+    DiskService* diskService() const;
+    void setDiskService(DiskService* disk);
+    bool isOutdated() const { return m_outdated; }
+    // Scans again when the list is outdated (the screen is being shown).
+    Q_INVOKABLE void refreshIfOutdated();
 
     // Removes the given items one after another on this service's worker
     // and returns at once (a Trash item of many files, or a folder the Trash
@@ -145,6 +158,8 @@ signals:
     // A scan ended (not emitted for a superseded scan).
     void scanFinished();
     void deletingChanged();
+    void diskServiceChanged();
+    void isOutdatedChanged();
 
 private:
     Services m_services;
@@ -153,6 +168,14 @@ private:
     void setItems(QList<CleanableItem> items);
     // One item of deleteItems landed: `error` is empty when it went.
     void disposed(const CleanableItem& item, const QString& error, const DeleteFailed& failed);
+    // The list is as new as the disk figures measured from now on: the
+    // first of them is what later ones are compared with. With `measure`,
+    // that measurement starts now.
+    void listMatchesNextFigures(bool measure);
+    void diskFiguresLanded();
+    // Removals from the list have landed on disk.
+    void removalsLanded();
+    void setOutdated(bool on);
 
     QList<CleanableItem> m_items;
     bool m_listIsDemo = false;
@@ -167,6 +190,11 @@ private:
     int m_deletedCount = 0;
     int m_deleteTotal = 0;
     bool m_deletesFreedSpace = false;
+    QPointer<DiskService> m_disk;
+    QMetaObject::Connection m_diskConnection;
+    quint64 m_figuresFrom = 0;   // the first measurement the list is compared with; 0 for none
+    std::optional<std::pair<qint64, qint64>> m_figuresOfList;   // Trash and caches as that measurement found them
+    bool m_outdated = false;
     // One removal at a time, in the order asked.
     WorkerPool m_disposals;
 };

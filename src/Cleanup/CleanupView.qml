@@ -26,6 +26,9 @@ Item {
     readonly property bool hasItems: vm.hasItems
     readonly property bool scanning: cleanupService ? cleanupService.isScanning : false
     readonly property bool hasScanned: cleanupService ? cleanupService.hasScanned : false
+    // A list older than the Trash and cache figures another screen just
+    // showed is not shown as if it were current: it is found again.
+    Component.onCompleted: if (cleanupService) cleanupService.refreshIfOutdated()
 
     CleanupViewModel {
         id: vm
@@ -342,9 +345,8 @@ Item {
                         id: selectionBar
                         anchors.fill: parent
                         anchors.margins: 16
-                        // 60 more points at the trailing side, the camera
-                        // button's corner included when that reaches further.
-                        anchors.rightMargin: Math.max(16 + 60, CornerRoom.width)
+                        // 60 more points at the trailing side.
+                        anchors.rightMargin: 16 + 60
                         vm: vm
                         cleanupService: view.cleanupService
                         // The confirmation opens once the selection has been measured again.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Kestrelvault
 
@@ -16,45 +17,65 @@ Row {
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
-    FontMetrics { id: metrics; font: root.font }
+    // Every width comes from texts laid out in the font as it is now: a
+    // measure taken once (a font metrics call is no binding) kept the width
+    // of whatever font the item had when it was first asked, and the digits
+    // then stood apart after a size change or in a newly built view.
     readonly property real digitWidth: {
         let widest = 0
-        for (const d of "0123456789")
-            widest = Math.max(widest, metrics.advanceWidth(d))
-        return Math.ceil(widest)
+        for (let i = 0; i < digitSamples.count; ++i) {
+            const sample = digitSamples.itemAt(i)
+            if (sample)
+                widest = Math.max(widest, sample.advance.width)
+        }
+        return widest
     }
-    // Each digit a cell of the digits' width; each run of other characters
-    // one cell as wide as the run.
+    Item {
+        visible: false
+        Repeater {
+            id: digitSamples
+            model: 10
+            Text {
+                required property int index
+                textFormat: Text.PlainText
+                text: String(index)
+                font: root.font
+            }
+        }
+    }
+
+    // Each digit one cell; each run of other characters one cell of its own width.
     readonly property var cells: {
         const out = []
         let run = ""
-        const flush = () => {
-            if (run !== "")
-                out.push({ glyph: run, width: metrics.advanceWidth(run), font: root.font, color: root.color })
-            run = ""
-        }
         for (const c of text) {
             if (c >= "0" && c <= "9") {
-                flush()
-                out.push({ glyph: c, width: digitWidth, font: root.font, color: root.color })
+                if (run !== "")
+                    out.push(run)
+                run = ""
+                out.push(c)
             } else {
                 run += c
             }
         }
-        flush()
+        if (run !== "")
+            out.push(run)
         return out
     }
 
     Repeater {
         model: root.cells
         Text {
-            required property var modelData
-            width: modelData.width
-            horizontalAlignment: modelData.glyph.length === 1 ? Text.AlignHCenter : Text.AlignLeft
+            required property string modelData
+            readonly property bool isDigit: modelData >= "0" && modelData <= "9" && modelData.length === 1
+            // The pen's advance, not the ink's reach: a glyph that overhangs
+            // its advance (a bold "7") would otherwise push the next one away.
+            width: isDigit ? root.digitWidth : advance.width
+            horizontalAlignment: isDigit ? Text.AlignHCenter : Text.AlignLeft
             textFormat: Text.PlainText
-            text: modelData.glyph
-            font: modelData.font
-            color: modelData.color
+            text: modelData
+            font: root.font
+            color: root.color
         }
     }
 }

@@ -19,6 +19,11 @@ QtObject {
     function anyOpen() {
         return open.some(k => k && k.popup && k.popup.visible)
     }
+    // Whether a modal popup is shown in `window`.
+    function anyModalOpenIn(window) {
+        return open.some(k => k && k.popup && k.popup.visible && k.popup.modal && k.popup.parent
+                              && k.popup.parent.Window.window === window)
+    }
     // Whether a modal popup opened after the one of `keeper` is still shown.
     function coveredByModal(keeper) {
         const at = open.indexOf(keeper)

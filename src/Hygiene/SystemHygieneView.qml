@@ -186,9 +186,7 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
-                    // In a short window this row is the page's foot: its
-                    // buttons (16 inside their panels) stay clear of a camera button in the corner.
-                    Layout.rightMargin: Math.max(20, CornerRoom.width - 16)
+                    Layout.rightMargin: 20
                     spacing: 16
 
                     // Downloads

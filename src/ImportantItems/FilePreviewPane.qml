@@ -359,8 +359,7 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
-                // The file manager button stays clear of a camera button in the corner.
-                Layout.rightMargin: Math.max(16, CornerRoom.width)
+                Layout.rightMargin: 16
                 Layout.bottomMargin: 16
                 spacing: 12
                 AppButton {

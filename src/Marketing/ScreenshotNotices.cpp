@@ -6,20 +6,24 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QWindow>
 
 // What the user is told about saved captures, and the file manager that
 // shows them.
 
 namespace kv {
 
-void ScreenshotService::setNotice(const QString& text, const QString& title)
+void ScreenshotService::setNotice(const QString& text, const QString& title, QWindow* window)
 {
-    if (m_notice == text && m_noticeTitle == title)
+    if (m_notice == text && m_noticeTitle == title && m_noticeWindow == window)
         return;
     m_notice = text;
     m_noticeTitle = title;
+    // A window closed since the user asked there can show nothing.
+    m_noticeWindow = window && window->isVisible() ? window : nullptr;
     emit noticeChanged();
 }
 
@@ -31,24 +35,28 @@ void ScreenshotService::revealCapture(const QString& path)
         && Workspace::reveal(path))
         return;
     QPointer<ScreenshotService> self(this);
-    runOpener(QFileInfo(path).absolutePath(), [self, path](const QString& why) {
+    // Where the user asked: an opener's failure comes later, whatever has the focus then.
+    QPointer<QWindow> from = QGuiApplication::focusWindow();
+    runOpener(QFileInfo(path).absolutePath(), [self, path, from](const QString& why) {
         Console::line(QStringLiteral("\u274c Could not show %1 in the file manager: %2").arg(path, why));
         if (self)
             self->setNotice(QStringLiteral("The screenshot was saved as \u201c%1\u201d in %2, but no file manager could "
                                            "be opened to show it.")
-                                .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath()));
+                                .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath()),
+                            QStringLiteral("Screenshot Saved"), from);
     });
 }
 
 void ScreenshotService::openFolder(const QString& folder)
 {
     QPointer<ScreenshotService> self(this);
-    runOpener(folder, [self, folder](const QString& why) {
+    QPointer<QWindow> from = QGuiApplication::focusWindow();
+    runOpener(folder, [self, folder, from](const QString& why) {
         Console::line(QStringLiteral("\u274c Could not open %1 in the file manager: %2").arg(folder, why));
         if (self)
             self->setNotice(QStringLiteral("The files are in %1, but no file manager could be opened to show them.")
                                 .arg(folder),
-                            QStringLiteral("Files Saved"));
+                            QStringLiteral("Files Saved"), from);
     });
 }
 

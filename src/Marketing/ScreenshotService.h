@@ -40,6 +40,9 @@ class ScreenshotService : public QObject {
     // otherwise. The title of the alert that says it.
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(QString noticeTitle READ noticeTitle NOTIFY noticeChanged)
+    // The window the user acted in when what the notice tells of was asked
+    // for (null when unknown or gone): the notice comes up over it.
+    Q_PROPERTY(QWindow* noticeWindow READ noticeWindow NOTIFY noticeChanged)
     Q_PROPERTY(QString marketingFolder READ marketingFolderPath CONSTANT)
 public:
     static inline const QString folderName = QStringLiteral("Kestrelvault_Marketing");
@@ -84,6 +87,7 @@ public:
     bool isGrabbing() const { return m_grabbing; }
     QString notice() const { return m_notice; }
     QString noticeTitle() const { return m_noticeTitle; }
+    QWindow* noticeWindow() const { return m_noticeWindow; }
     Q_INVOKABLE void clearNotice() { setNotice({}); }
     // Tells the user something about a capture that was saved.
     void showNotice(const QString& text) { setNotice(text); }
@@ -170,7 +174,8 @@ private:
     void record(const QString& name);
     void fail(const QString& message);
     void setGrabbing(bool on);
-    void setNotice(const QString& text, const QString& title = QStringLiteral("Screenshot Saved"));
+    void setNotice(const QString& text, const QString& title = QStringLiteral("Screenshot Saved"),
+                   QWindow* window = nullptr);
     void runOpener(const QString& folder, std::function<void(const QString& why)> failed);
     void startWrite();
     void endWrite();
@@ -186,6 +191,7 @@ private:
     bool m_grabbing = false;
     QString m_notice;
     QString m_noticeTitle = QStringLiteral("Screenshot Saved");
+    QPointer<QWindow> m_noticeWindow;
     QString m_opener = QStringLiteral("/usr/bin/xdg-open");
     int m_pending = 0;
     struct GrabRequest {

@@ -230,8 +230,7 @@ Rectangle {
                         }
                     }
                 }
-                // Scrolled to the end, the last rows clear the camera button.
-                Item { implicitHeight: Math.max(8, CornerRoom.height - 24) }
+                Item { implicitHeight: 8 }
             }
         }
     }

@@ -66,6 +66,14 @@ void DiskBreakdownViewModel::dropDemoFigures()
     m_drillDownItems.clear();
     m_itemToDelete.reset();
     m_deleteError.clear();
+    // The user's own results come back as they were before demo data.
+    if (const std::optional<OwnResult> own = std::exchange(m_ownResult, std::nullopt)) {
+        m_shownPath = own->path;
+        m_totalSpace = own->totalSpace;
+        m_freeSpace = own->freeSpace;
+        m_totalUsed = own->totalUsed;
+        m_categories = own->categories;
+    }
     emit scanChanged();
     emit hoverChanged();
     emit drillDownChanged();
@@ -107,23 +115,31 @@ QString DiskBreakdownViewModel::usedText() const { return ByteFormat::file(m_tot
 QString DiskBreakdownViewModel::freeText() const { return ByteFormat::file(m_freeSpace); }
 QString DiskBreakdownViewModel::totalText() const { return ByteFormat::file(m_totalSpace); }
 
+qint64 DiskBreakdownViewModel::chartBase(const QList<DiskCategory>& categories, qint64 totalSpace)
+{
+    qint64 sum = 0;
+    for (const DiskCategory& c : categories)
+        sum += c.size;
+    return std::max(sum, totalSpace);
+}
+
 QVariantList DiskBreakdownViewModel::categoryList() const
 {
-    qint64 chartTotal = 0;
-    for (const DiskCategory& c : m_categories)
-        chartTotal += c.size;
+    // The ring, its hole and the legend all measure against the capacity:
+    // what the file system keeps for root, neither used nor free, is the
+    // part of the ring no slice covers.
+    const qint64 base = chartBase(m_categories, m_totalSpace);
     QVariantList list;
     qint64 before = 0;
     for (const DiskCategory& c : m_categories) {
-        const double start = chartTotal > 0 ? double(before) / double(chartTotal) * 360.0 - 90.0 : -90.0;
+        const double start = base > 0 ? double(before) / double(base) * 360.0 - 90.0 : -90.0;
         before += c.size;
-        const double end = chartTotal > 0 ? double(before) / double(chartTotal) * 360.0 - 90.0 : -90.0;
+        const double end = base > 0 ? double(before) / double(base) * 360.0 - 90.0 : -90.0;
         list << QVariantMap{{QStringLiteral("id"), c.id.toString(QUuid::WithoutBraces)},
                             {QStringLiteral("name"), NameText::oneLine(c.name)},
                             {QStringLiteral("icon"), c.icon},
                             {QStringLiteral("color"), c.color},
                             {QStringLiteral("sizeText"), sizeText(c.size, c.complete)},
-                            // Of the capacity, the "Total" beside the chart.
                             {QStringLiteral("percentText"), DiskBreakdown::percentageString(c.size, m_totalSpace)},
                             {QStringLiteral("hasPath"), c.hasPath()},
                             {QStringLiteral("startAngle"), start},
@@ -132,36 +148,25 @@ QVariantList DiskBreakdownViewModel::categoryList() const
     return list;
 }
 
-QString DiskBreakdownViewModel::chartPercentage(qint64 size, qint64 total)
+QString DiskBreakdownViewModel::chartUsedPercentage(const QList<DiskCategory>& categories, qint64 totalSpace)
 {
-    if (total <= 0)
-        return QStringLiteral("0%");
-    const double p = double(size) / double(total) * 100.0;
-    if (p < 0.1 && size > 0)
-        return QStringLiteral("<0.1%");
-    return QString::asprintf("%.1f%%", p);
-}
-
-QString DiskBreakdownViewModel::chartUsedPercentage(const QList<DiskCategory>& categories)
-{
-    qint64 total = 0, free = 0;
+    qint64 used = 0;
     for (const DiskCategory& c : categories) {
-        total += c.size;
-        if (c.name == QLatin1String("Free Space"))
-            free += c.size;
+        if (c.name != QLatin1String("Free Space"))
+            used += c.size;
     }
-    if (total <= 0)
+    const qint64 base = chartBase(categories, totalSpace);
+    if (base <= 0)
         return QStringLiteral("0%");
-    return QString::asprintf("%.0f%%", double(total - free) / double(total) * 100.0);
+    return QString::asprintf("%.0f%%", double(used) / double(base) * 100.0);
 }
 
-QString DiskBreakdownViewModel::usedPercentageText() const { return chartUsedPercentage(m_categories); }
+QString DiskBreakdownViewModel::usedPercentageText() const { return chartUsedPercentage(m_categories, m_totalSpace); }
 
-int DiskBreakdownViewModel::categoryIndexAtAngle(const QList<DiskCategory>& categories, double degrees)
+int DiskBreakdownViewModel::categoryIndexAtAngle(const QList<DiskCategory>& categories, double degrees,
+                                                qint64 totalSpace)
 {
-    qint64 total = 0;
-    for (const DiskCategory& c : categories)
-        total += c.size;
+    const qint64 total = chartBase(categories, totalSpace);
     if (total > 0) {
         double start = 0;
         for (int i = 0; i < categories.size(); ++i) {
@@ -171,8 +176,9 @@ int DiskBreakdownViewModel::categoryIndexAtAngle(const QList<DiskCategory>& cate
             start = end;
         }
     }
-    // Rounding can leave the last sliver of the circle unclaimed.
-    if (!categories.isEmpty() && degrees > 359)
+    // Rounding can leave the last sliver of the circle unclaimed, where the
+    // slices fill it.
+    if (!categories.isEmpty() && degrees > 359 && chartBase(categories, 0) == total)
         return int(categories.size()) - 1;
     return -1;
 }
@@ -205,14 +211,12 @@ QVariantMap DiskBreakdownViewModel::hoveredInfo() const
     const DiskCategory* c = categoryById(m_hovered);
     if (!c)
         return {};
-    qint64 total = 0;
-    for (const DiskCategory& x : m_categories)
-        total += x.size;
     return {{QStringLiteral("name"), NameText::oneLine(c->name)},
             {QStringLiteral("icon"), c->icon},
             {QStringLiteral("color"), c->color},
             {QStringLiteral("sizeText"), sizeText(c->size, c->complete)},
-            {QStringLiteral("percentText"), chartPercentage(c->size, total)}};
+            // The same share as the slice's row in the legend.
+            {QStringLiteral("percentText"), DiskBreakdown::percentageString(c->size, m_totalSpace)}};
 }
 
 void DiskBreakdownViewModel::hoverChartAt(double x, double y, double radius)
@@ -220,7 +224,7 @@ void DiskBreakdownViewModel::hoverChartAt(double x, double y, double radius)
     double a = std::atan2(y - radius, x - radius) * 180.0 / M_PI + 90.0;
     if (a < 0)
         a += 360.0;
-    const int index = categoryIndexAtAngle(m_categories, a);
+    const int index = categoryIndexAtAngle(m_categories, a, m_totalSpace);
     setHoveredCategory(index < 0 ? QString() : m_categories[index].id.toString(QUuid::WithoutBraces));
 }
 
@@ -301,6 +305,8 @@ void DiskBreakdownViewModel::scanDisk(const QString& path)
     // Only the newest scan may publish; an older one still running is
     // stopped and its late results dropped.
     const Latest::Ticket scan = m_scans.next();
+    if (DemoDataService::isDemoMode() && !m_categoriesAreDemo && !m_categories.isEmpty())
+        m_ownResult = OwnResult{m_shownPath, m_totalSpace, m_freeSpace, m_totalUsed, m_categories};
     if (m_cancel)
         m_cancel->store(true);
     m_cancel = std::make_shared<std::atomic<bool>>(false);

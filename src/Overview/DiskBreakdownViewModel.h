@@ -116,11 +116,13 @@ public:
     // Trashes every listed entry at once: they only go to the Trash, so it asks first for nothing.
     Q_INVOKABLE void clearAll();
 
+    // What the ring's full circle stands for: the volume's capacity, or the
+    // slices' sum where they add up to more (a persona's stand-in sizes).
+    static qint64 chartBase(const QList<DiskCategory>& categories, qint64 totalSpace);
     // The slice under a pointer direction (degrees clockwise from twelve
     // o'clock); -1 for none.
-    static int categoryIndexAtAngle(const QList<DiskCategory>& categories, double degrees);
-    static QString chartPercentage(qint64 size, qint64 total);
-    static QString chartUsedPercentage(const QList<DiskCategory>& categories);
+    static int categoryIndexAtAngle(const QList<DiskCategory>& categories, double degrees, qint64 totalSpace = 0);
+    static QString chartUsedPercentage(const QList<DiskCategory>& categories, qint64 totalSpace = 0);
 
 signals:
     void diskServiceChanged();
@@ -165,8 +167,16 @@ private:
     QString m_hovered;
 
     Latest m_drills;
-    // Demo data ended: the persona's figures, categories and drill-down go.
+    // Demo data ended: the persona's figures, categories and drill-down go,
+    // and the user's own come back.
     void dropDemoFigures();
+    struct OwnResult {
+        QString path;
+        qint64 totalSpace = 0, freeSpace = 0, totalUsed = 0;
+        QList<DiskCategory> categories;
+    };
+    // What the user's own scan showed when demo data replaced it.
+    std::optional<OwnResult> m_ownResult;
     std::optional<DiskCategory> m_selectedCategory;
     bool m_showDrillDown = false;
     bool m_isDrillingDown = false;

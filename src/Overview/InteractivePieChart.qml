@@ -14,6 +14,29 @@ Item {
     readonly property real outerRadius: Math.max(0, Math.min(width, height) * 0.5 - 30)
     readonly property real innerRadius: 0.55 * outerRadius
 
+    // The ring itself, dim: what no slice covers (space the file system
+    // keeps back, neither used nor free) shows as ring, not as nothing.
+    Shape {
+        objectName: "chartTrack"
+        anchors.fill: parent
+        visible: chart.model ? chart.model.categories.length > 0 : false
+        ShapePath {
+            fillColor: Theme.withAlpha(Theme.white, 0.1)
+            strokeColor: "transparent"
+            fillRule: ShapePath.OddEvenFill
+            PathAngleArc {
+                centerX: chart.width / 2; centerY: chart.height / 2
+                radiusX: chart.outerRadius; radiusY: chart.outerRadius
+                startAngle: 0; sweepAngle: 360
+            }
+            PathAngleArc {
+                centerX: chart.width / 2; centerY: chart.height / 2
+                radiusX: chart.innerRadius; radiusY: chart.innerRadius
+                startAngle: 0; sweepAngle: 360
+            }
+        }
+    }
+
     Repeater {
         model: chart.model ? chart.model.categories : []
         Shape {

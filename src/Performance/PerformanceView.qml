@@ -40,11 +40,6 @@ Item {
         id: scroll
         objectName: "performanceScroll"
         anchors.fill: parent
-        // The cards' buttons reach the trailing edge, and how far down each
-        // card sits changes with the machine's readings (an alert card comes
-        // and goes): the screen ends above the camera button, so that no
-        // card passes under it.
-        anchors.bottomMargin: CornerRoom.height
         contentWidth: availableWidth
         clip: true
         ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded

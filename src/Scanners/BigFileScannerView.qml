@@ -317,8 +317,7 @@ Item {
                     clip: true
                     spacing: 8
                     topMargin: 10
-                    // Scrolled to the end, the last row clears the camera button.
-                    bottomMargin: Math.max(16, CornerRoom.height)
+                    bottomMargin: 16
                     leftMargin: 16
                     rightMargin: 16
                     model: vm.files

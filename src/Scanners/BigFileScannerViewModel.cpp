@@ -115,9 +115,17 @@ BigFileScannerViewModel::BigFileScannerViewModel(const Services& services, QObje
     linkedPaths = [links = m_services.links] { return links->linkedOriginalPaths(); };
     NotificationCenter::defaultCenter().addObserver(Notifications::demoModeChanged, this, [this](const QVariant&) {
         if (DemoDataService::isDemoMode()) {
+            // The user's own results wait for demo data to end.
+            if (!m_lastScanWasDemo && m_hasScanned && !m_isScanning)
+                m_ownResults = keptState();
             startScan();
             return;
         }
+        if (m_ownResults.isValid() && m_lastScanWasDemo) {
+            restoreKeptState(std::exchange(m_ownResults, {}));
+            return;
+        }
+        m_ownResults = {};
         if (m_isScanning) {
             // A demo answer still on its way would put demo files back.
             m_scan.supersede();
@@ -267,6 +275,7 @@ void BigFileScannerViewModel::restoreKeptState(const QVariant& state)
     m_minSizeGB = kept.minSizeGB;
     m_sortOrder = kept.sortOrder;
     m_hasScanned = kept.hasScanned;
+    m_lastScanWasDemo = kept.filesAreDemo;
     m_selected = kept.selected;
     m_backedUp = kept.backedUp;
     emit scanChanged();
@@ -295,6 +304,7 @@ void BigFileScannerViewModel::startScan()
     const Latest::Ticket scan = m_scan.next();
     m_isScanning = true;
     m_hasScanned = true;
+    m_lastScanWasDemo = DemoDataService::isDemoMode();
     emit scanChanged();
     m_bigFiles.clear();
     m_backedUp.clear();

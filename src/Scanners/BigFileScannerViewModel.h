@@ -230,6 +230,8 @@ private:
     bool m_isScanning = false;
     bool m_hasScanned = false;
     bool m_filesAreDemo = false;   // m_bigFiles is the demo persona's
+    bool m_lastScanWasDemo = false;
+    QVariant m_ownResults;         // the user's scan while demo data is shown, as keptState()
     QString m_scanPath;
     double m_minSizeGB = 0.1;
     BigFileSortOrder m_sortOrder = BigFileSortOrder::sizeDesc;

@@ -238,9 +238,6 @@ Item {
                 Accessible.name: "Duplicate groups"
                 FocusedList { view: cards; radius: 8 }
                 anchors.fill: parent
-                // The cards' buttons end at the trailing edge: the list ends
-                // above the camera button, so that no card passes under it.
-                anchors.bottomMargin: CornerRoom.height
                 visible: view.hasGroups || view.scanning
                 clip: true
                 spacing: 12

@@ -62,6 +62,11 @@ public:
     // Starts a measurement and returns at once (demo answers are immediate).
     Q_INVOKABLE void fetchDiskInfo();
 
+    // Measurements are numbered from 1 as they start: how many have started,
+    // and the number of the one whose figures are published (0 for none).
+    quint64 startedMeasurements() const { return m_started; }
+    quint64 publishedMeasurement() const { return m_published; }
+
     // How long posts of diskUsageChanged are gathered into one refresh.
     int refreshCoalesceMs = 300;
 

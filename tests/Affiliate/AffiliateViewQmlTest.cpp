@@ -563,6 +563,43 @@ TEST_F(PortalRun, TheEndOfARunShowsItsAlertOnThePortal)
     content->setProperty("showSettings", false);
 }
 
+// A folder the file manager could not open is told over the window the
+// user asked in: the settings window's portal, or the main window (it used
+// to come up on the main window, behind the settings window).
+using OpenFolderNotice = kvtest::MainWindowTest;
+TEST_F(OpenFolderNotice, ComesUpOverTheWindowTheUserActedIn)
+{
+    open();
+    kv::ScreenshotService& service = kv::ScreenshotService::shared();
+    const QString opener = home.writeFile("bin/opener", QByteArray("#!/bin/sh\nexit 3\n"));
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    service.setOpener(opener);
+    QMetaObject::invokeMethod(window.get(), "openSettings");
+    auto* settings = find<QQuickWindow>("settingsWindow");
+    ASSERT_TRUE(settings && QTest::qWaitForWindowExposed(settings));
+    find("settingsView", settings)->setProperty("selectedTab", 3);
+    QObject* inMain = find("captureNoticeAlert");
+    QObject* inSettings = find("settingsCaptureNoticeAlert", settings);
+    ASSERT_TRUE(inMain && inSettings);
+    const struct {
+        QQuickWindow* actedIn;
+        QObject* shows;
+        QObject* staysClosed;
+    } cases[] = {{settings, inSettings, inMain}, {win, inMain, inSettings}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.actedIn->objectName().toStdString());
+        c.actedIn->requestActivate();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return QGuiApplication::focusWindow() == c.actedIn; }));
+        service.openFolder(home.path());
+        ASSERT_TRUE(kvtest::waitUntil([&] { return c.shows->property("opened").toBool(); }));
+        EXPECT_FALSE(c.staysClosed->property("visible").toBool());
+        EXPECT_EQ(c.shows->property("title").toString(), "Files Saved");
+        service.clearNotice();
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !c.shows->property("visible").toBool(); }));
+    }
+    service.setOpener("/usr/bin/xdg-open");
+}
+
 // The copywriter's results, shown after "Generate Viral Copy" in the
 // settings sheet below its scrolled part, are drawn inside the sheet: none
 // of them shows past its bottom edge, and scrolling to the end of the page
@@ -645,7 +682,8 @@ TEST_F(CopywriterInSettings, GeneratedCopyStaysInsideTheSheet)
 // A server that refuses with a 404 and no body: the failure shows where the
 // user looks, at 1366 × 768 and at 1920 × 1080 at 150 %. The results land in
 // sight (the page scrolls to them) with the reason in them and a note that
-// the request failed; the results take the focus.
+// the request failed; the results take the focus. The button is clicked
+// as it shows at the page's foot before any scrolling.
 TEST_F(CopywriterInSettings, AFailureShowsInTheResultsInSight)
 {
     if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
@@ -661,22 +699,33 @@ TEST_F(CopywriterInSettings, AFailureShowsInTheResultsInSight)
     open();
     win->resize(win->devicePixelRatio() > 1.25 ? QSize(1280, 720) : QSize(1366, 768));
     ASSERT_NO_FATAL_FAILURE(openCopywriter());
-    kvtest::press(generate, "Generate Viral Copy");
+    auto* mode = find<QQuickItem>("webToolsMode");
+    ASSERT_TRUE(mode);
+    auto* flick = mode->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick);
+    // The page scrolled so that only the button's top shows at its foot, as
+    // a user meets it before scrolling: a click there generates (the page's
+    // unseen sideways bar lay over it and took the click).
+    auto* button = qobject_cast<QQuickItem*>(generate);
+    ASSERT_TRUE(button);
+    const qreal buttonTop = button->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+    flick->setProperty("contentY", buttonTop - flick->height() + 8);
+    ASSERT_TRUE(kvtest::waitForStill(flick));
+    const QPointF foot = flick->mapToScene(QPointF(button->mapToItem(flick, QPointF(button->width() / 2, 0)).x(), flick->height() - 4));
+    ASSERT_TRUE(button->contains(button->mapFromScene(foot))) << "the button's top is at the page's foot";
+    QTest::mouseClick(win, Qt::LeftButton, {}, foot.toPoint());
     auto* results = find<QQuickItem>("aiResults");
     auto* text = find<QQuickItem>("aiResultText");
     auto* note = find<QQuickItem>("aiFailureNote");
     ASSERT_TRUE(results && text && note);
-    ASSERT_TRUE(kvtest::waitUntil([&] { return results->isVisible() && note->isVisible(); }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return results->isVisible() && note->isVisible(); }))
+        << "a click on the button at the page's foot generated nothing";
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(text->property("text").toString(),
               "Error parsing response: The server answered with HTTP status 404 (Not Found) and no explanation. "
               "Check the endpoint and model in your AI settings.");
     ASSERT_TRUE(kvtest::waitUntil([&] { return text->hasActiveFocus(); }));
     ASSERT_TRUE(kvtest::waitForStill(sheet));
-    auto* mode = find<QQuickItem>("webToolsMode");
-    ASSERT_TRUE(mode);
-    auto* flick = mode->property("contentItem").value<QQuickItem*>();
-    ASSERT_TRUE(flick);
     ASSERT_TRUE(kvtest::waitForStill(flick));
     const QRectF viewBox = flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height()));
     const QRectF noteBox = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));

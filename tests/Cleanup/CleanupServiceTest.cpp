@@ -1,3 +1,4 @@
+#include "Services/DiskService.h"
 #include "Services/SessionStatsService.h"
 #include "Cleanup/CleanupService.h"
 #include "CleanupFixture.h"
@@ -190,6 +191,47 @@ TEST_F(CleanupServiceTest, DeleteItemsTrashesOrDeletesForGoodAndCounts)
     EXPECT_FALSE(QFile::exists(infoFile));
     // The Trash now holds the freshly trashed folder alone.
     EXPECT_EQ(QDir(kv::Paths::homeTrashInfo()).entryList(QDir::Files), QStringList{"doomed.trashinfo"});
+}
+
+// The list is found again when System Junk is shown after the Trash or the
+// caches changed behind it (the dashboard read 292.6 MB while the list of
+// the session's start said 1.3 MB), and not when nothing changed; its own
+// removals leave it current. A scan brings the dashboard's figures along.
+TEST_F(CleanupServiceTest, AListOlderThanTheDiskFiguresIsFoundAgainWhenShown)
+{
+    kv::DiskService disk;
+    disk.refreshCoalesceMs = 10;
+    service.setDiskService(&disk);
+    const auto measured = [&] { return QTest::qWaitFor([&] { return !disk.isLoading() && disk.hasDiskInfo(); }, 20000); };
+    home.writeFile(".cache/app/blob", 200'000);
+    service.scanForCleanableItems();
+    ASSERT_TRUE(waitForScan());
+    ASSERT_EQ(service.cleanableItems().size(), 1);
+    ASSERT_TRUE(measured()) << "the scan measures the disk figures again";
+
+    disk.fetchDiskInfo();   // the dashboard shown: nothing changed
+    ASSERT_TRUE(measured());
+    service.refreshIfOutdated();
+    EXPECT_FALSE(service.isScanning());
+
+    ASSERT_TRUE(kv::Trash::moveToTrash(home.writeFile("later.bin", 300'000)).ok());
+    disk.fetchDiskInfo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.isOutdated(); }, 20000));
+    service.refreshIfOutdated();
+    EXPECT_TRUE(service.isScanning());
+    ASSERT_TRUE(waitForScan());
+    EXPECT_EQ(service.cleanableItems().size(), 2);
+    EXPECT_FALSE(service.isOutdated());
+    ASSERT_TRUE(measured());
+
+    // Its own cleaning changes the figures to what the list already shows.
+    service.deleteItems({service.cleanableItems().first()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDeleting(); }, 20000));
+    for (int look = 0; look < 2; ++look) {
+        disk.fetchDiskInfo();
+        ASSERT_TRUE(measured());
+    }
+    EXPECT_FALSE(service.isOutdated());
 }
 
 // The reported case: the scan listed a download, then Downloads became a

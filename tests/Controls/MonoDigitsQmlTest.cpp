@@ -1,6 +1,7 @@
 #include "support/DisplayWithWindowManager.h"
 #include "support/QmlTestSupport.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -76,6 +77,66 @@ TEST_F(MonoDigits, DigitsAreTabularAndLettersKeepTheirSpacing)
         }
     ASSERT_GT(lit, 20) << "the plain text drew nothing";
     EXPECT_EQ(differing, 0) << "the unit is drawn otherwise than as text at scale " << dpr;
+}
+
+// The cells follow the font the text has now, however it came by it: given
+// with the item, or changed afterwards in size, weight or both. A width
+// measured once stayed that of the first font asked about, so a number
+// drawn smaller stood apart ("8 9 3 KB left", "6 . 8 MB").
+TEST_F(MonoDigits, CellsFollowEveryChangeOfTheFont)
+{
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        kvtest::rerunInChild({{"QT_SCALE_FACTOR", "1.5"}});
+        if (HasFailure())
+            return;
+    }
+    QQuickItem* root = show(R"(
+        Rectangle {
+            color: "black"
+            MonoDigitsText { objectName: "count"; x: 10; y: 10; text: "893 KB left"; font: Theme.font(Theme.captionSize, Font.Medium) }
+            MonoDigitsText { objectName: "size"; x: 10; y: 50; text: "6.8 MB" }
+        })",
+                            QSizeF(300, 100));
+    ASSERT_TRUE(root);
+    // What each cell's width must be in the font the item has now.
+    const auto expectCellsFitTheFont = [](QQuickItem* item, const char* when) {
+        const QFontMetricsF metrics(item->property("font").value<QFont>());
+        qreal digit = 0;
+        for (const QChar d : QStringLiteral("0123456789"))
+            digit = std::max(digit, metrics.horizontalAdvance(d));
+        qreal total = 0;
+        for (QQuickItem* cell : item->childItems()) {
+            const QString glyphs = cell->property("text").toString();
+            if (glyphs.isEmpty() || !cell->isVisible())
+                continue;
+            const bool isDigit = glyphs.size() == 1 && glyphs[0].isDigit();
+            EXPECT_NEAR(cell->width(), isDigit ? digit : metrics.horizontalAdvance(glyphs), 0.5)
+                << when << ": \"" << glyphs.toStdString() << "\" of \"" << item->property("text").toString().toStdString() << "\"";
+            total += cell->width();
+        }
+        EXPECT_NEAR(item->width(), total, 0.5) << when;
+    };
+    struct Step {
+        const char* when;
+        int pixelSize;
+        QFont::Weight weight;
+    };
+    for (const Step& step : {Step{"as built", 0, QFont::Normal}, Step{"larger", 22, QFont::Normal},
+                             Step{"smaller and bold", 10, QFont::Bold}, Step{"back to the body size", 13, QFont::Medium}}) {
+        for (const char* name : {"count", "size"}) {
+            auto* item = qobject_cast<QQuickItem*>(find(name));
+            ASSERT_TRUE(item);
+            if (step.pixelSize > 0) {
+                QFont font = item->property("font").value<QFont>();
+                font.setPixelSize(step.pixelSize);
+                font.setWeight(step.weight);
+                item->setProperty("font", font);
+            }
+        }
+        ASSERT_TRUE(kvtest::waitForStill(root));
+        for (const char* name : {"count", "size"})
+            expectCellsFitTheFont(qobject_cast<QQuickItem*>(find(name)), step.when);
+    }
 }
 
 } // namespace

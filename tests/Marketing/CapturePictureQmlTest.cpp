@@ -249,9 +249,8 @@ protected:
         EXPECT_TRUE(button);
         return button != nullptr;
     }
-    // What the button covers on the screen as it is (controls), and with
-    // everything scrolled down to its lowest rows (controls and texts: the
-    // foot of a screen can be scrolled no further out from under it).
+    // What the button covers on the screen as it is and with everything
+    // scrolled down to its lowest rows: neither a control nor a text.
     void look(const QString& where)
     {
         auto* screen = find<QQuickItem>("screenLoader");
@@ -263,7 +262,7 @@ protected:
         ASSERT_TRUE(kvtest::waitForStill(screen)) << where.toStdString();
         ASSERT_TRUE(button->isVisible()) << where.toStdString();
         kvtest::saveShot(win, "corner-" + where);
-        for (const QString& c : coveredBy(button, win->contentItem(), false))
+        for (const QString& c : coveredBy(button, win->contentItem(), true))
             problems << where + ": " + c;
         ASSERT_TRUE(scrollEverything(win, win->contentItem(), true)) << where.toStdString();
         kvtest::saveShot(win, "corner-" + where + "-scrolled");
@@ -276,6 +275,22 @@ protected:
         content->setProperty("selectedTab", tab);
         kvtest::drainEvents();
     }
+    // Opens a sheet of the window by the root view's flag `shownBy`: the
+    // button is out of sight while it is open, and back once it closes.
+    void lookUnder(const char* shownBy, const char* sheetName)
+    {
+        content->setProperty(shownBy, true);
+        QObject* sheet = nullptr;
+        ASSERT_TRUE(kvtest::waitUntil([&] { return (sheet = find(sheetName)) && sheet->property("opened").toBool(); }))
+            << sheetName;
+        ASSERT_TRUE(kvtest::waitForStill(sheet)) << sheetName;
+        kvtest::saveShot(win, QStringLiteral("corner-under-%1").arg(sheetName));
+        if (button->isVisible())
+            problems << QStringLiteral("over the open %1").arg(sheetName);
+        content->setProperty(shownBy, false);
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !sheet->property("visible").toBool(); })) << sheetName;
+        EXPECT_TRUE(kvtest::waitUntil([&] { return button->isVisible(); })) << "back after " << sheetName;
+    }
     // Looks at the screen of `tab` in both data.
     void lookAt(int tab);
     // Looks at what the screen of `tab` shows after its own step (a scan, a
@@ -283,12 +298,13 @@ protected:
     void lookAfterItsStep(int tab);
 };
 
-// With the kit on, its camera button covers no control of any screen, in
-// the user's own data or the demo's, at the top of each screen's lists or
-// with its lowest rows scrolled into the corner, where it covers no text
-// either; nor System Junk's bottom bar after a scan, nor the buttons of
-// the duplicate groups found, nor the finder's Open and file manager
-// buttons: the screens leave it its corner.
+// With the kit on, its camera button covers no control and no text of any
+// screen, in the user's own data or the demo's, at the top of each screen's
+// lists or with its lowest rows scrolled into the corner (a breakdown row's
+// share, the last drive card's button); nor System Junk's bottom bar after
+// a scan, nor the buttons of the duplicate groups found, nor the finder's
+// Open and file manager buttons; and it is not drawn over the window's
+// sheets and alerts.
 TEST_P(CaptureButtonCorner, CoversNoControlAndLeavesTheLowestRowsInSight)
 {
     home.writeFile("Documents/passport notes.txt", QByteArray("passport number and renewal date"));
@@ -298,6 +314,10 @@ TEST_P(CaptureButtonCorner, CoversNoControlAndLeavesTheLowestRowsInSight)
         ASSERT_NO_FATAL_FAILURE(lookAt(tab));
     for (const int tab : GetParam().tabs)
         ASSERT_NO_FATAL_FAILURE(lookAfterItsStep(tab));
+    if (GetParam().tabs.front() == 0) {
+        ASSERT_NO_FATAL_FAILURE(lookUnder("showSettings", "settingsSheet"));
+        ASSERT_NO_FATAL_FAILURE(lookUnder("showEmptyTrashConfirm", "emptyTrashAlert"));
+    }
     EXPECT_EQ(problems, QStringList());
 }
 

@@ -282,13 +282,12 @@ TEST(DiskBreakdownScan, PercentageRules)
     EXPECT_EQ(percentageString(250'000'000'000, 1'000'000'000'000), "25.0%");
     EXPECT_EQ(percentageString(5, 0), "0%");
     EXPECT_EQ(percentageString(0, 100), "<0.1%");
-    // In the chart's hole a slice of 0 bytes reads 0.0%.
-    EXPECT_EQ(DiskBreakdownViewModel::chartPercentage(0, 100), "0.0%");
-    EXPECT_EQ(DiskBreakdownViewModel::chartPercentage(1, 1'000'000'000), "<0.1%");
     EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({}), "0%");
     EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({slice("A", 3)}), "100%");
     EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({slice("Free Space", 3)}), "0%");
     EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({slice("A", 1), slice("Free Space", 2)}), "33%");
+    // Of the capacity, where the slices leave part of it out.
+    EXPECT_EQ(DiskBreakdownViewModel::chartUsedPercentage({slice("A", 1), slice("Free Space", 2)}, 4), "25%");
 }
 
 TEST(DiskBreakdownScan, PointerDirectionSelectsTheSlice)
@@ -300,6 +299,10 @@ TEST(DiskBreakdownScan, PointerDirectionSelectsTheSlice)
     EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle({slice("A", 0), slice("B", 0)}, 200), -1);
     EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle({slice("A", 0), slice("B", 0)}, 359.5), 1);
     EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle({}, 359.5), -1);
+    // A capacity of 8 leaves the last half of the circle to no slice.
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle(cats, 100, 8), 2);
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle(cats, 200, 8), -1);
+    EXPECT_EQ(DiskBreakdownViewModel::categoryIndexAtAngle(cats, 359.5, 8), -1);
 }
 
 TEST(DiskBreakdownScan, DrillDownListsHiddenEntriesLargestFirst)
@@ -379,18 +382,53 @@ TEST_F(BreakdownViewModelTest, NewerScanWinsAndOtherVolumesAreNotShownUnderItsTi
     EXPECT_GT(vm.totalSpace(), 0);
 }
 
-TEST_F(BreakdownViewModelTest, LegendSharesAreOfTheCapacity)
+// Demo data stands in for the user's own breakdown while it is shown, and
+// ending it brings that breakdown back, not the empty "Analyze Your Disk".
+TEST_F(BreakdownViewModelTest, DemoDataEndingBringsBackTheUsersOwnBreakdown)
+{
+    home.writeFile("volA/Alpha/a", 10'000);
+    DiskBreakdownViewModel vm;
+    vm.scanDisk(home.path() + "/volA");
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+    const QStringList own = names(vm.categories());
+    const qint64 ownTotal = vm.totalSpace();
+    ASSERT_TRUE(own.contains("Alpha"));
+
+    DemoDataService::shared().setDemoModeType(QStringLiteral("silicon"));
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning() && names(vm.categories()).contains("Photos & Media"); }));
+    DemoDataService::shared().setDemoModeType(QStringLiteral("intel"));
+    ASSERT_TRUE(waitFor([&] { return !vm.isScanning(); }));
+
+    DemoDataService::shared().setDemoModeType(QStringLiteral("off"));
+    EXPECT_EQ(names(vm.categories()), own);
+    EXPECT_EQ(vm.totalSpace(), ownTotal);
+    EXPECT_EQ(vm.scannedPath(), home.path() + "/volA");
+    EXPECT_FALSE(vm.isScanning());
+}
+
+TEST_F(BreakdownViewModelTest, RingHoleAndLegendShareTheCapacity)
 {
     // 50 of 1,000 bytes are kept for root: in no slice, yet part of the
-    // "Total" that every share is of.
+    // "Total" that every share is of, in the legend, in the hole and in the
+    // ring's angles alike (the same free space read 45.0 % in its row and
+    // 47 % in the hole).
     RecordingBreakdown vm;
     vm.publishScanResult("/", {slice("Apps", 500, "/usr"), slice("Free Space", 450)}, 1000, 450, 500);
     EXPECT_EQ(vm.usedText(), ByteFormat::file(500));
-    QStringList shares;
-    for (const QVariant& row : vm.categoryList())
+    QStringList shares, hovered;
+    QList<double> ends;
+    for (const QVariant& row : vm.categoryList()) {
         shares << row.toMap().value("percentText").toString();
+        ends << row.toMap().value("endAngle").toDouble();
+        vm.setHoveredCategory(row.toMap().value("id").toString());
+        hovered << vm.hoveredInfo().value("percentText").toString();
+    }
     EXPECT_EQ(shares, QStringList({"50.0%", "45.0%"}));
-    EXPECT_EQ(vm.usedPercentageText(), "53%");
+    EXPECT_EQ(hovered, shares);
+    EXPECT_EQ(vm.usedPercentageText(), "50%");
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_DOUBLE_EQ(ends[0], 0.5 * 360 - 90);
+    EXPECT_DOUBLE_EQ(ends[1], 0.95 * 360 - 90);
 }
 
 TEST_F(BreakdownViewModelTest, CacheDeletionOnlyForTheStartupCacheFolder)

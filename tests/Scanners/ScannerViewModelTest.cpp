@@ -435,6 +435,29 @@ TEST_F(BigFilesScreenTest, DemoDataListsTheProfilesLargeEntries)
     EXPECT_FALSE(vm.hasScanned());
 }
 
+// The user's own scan comes back, with its marks, once demo data stops.
+TEST_F(BigFilesScreenTest, DemoDataEndingBringsBackTheUsersOwnFiles)
+{
+    kvtest::sparseFile(home, "Videos/own.mov", kBigFileMin);
+    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_EQ(vm.bigFiles().size(), 1);
+    vm.toggleSelection(idOf(vm.bigFiles()[0]));
+    QSignalSpy done(&vm, &BigFileScannerViewModel::scanFinished);
+    DemoDataService::shared().setDemoModeType("silicon");
+    ASSERT_TRUE(done.wait(20000));
+    ASSERT_NE(vm.bigFiles().value(0).name, "own.mov");
+    // Another persona meanwhile changes nothing of what comes back.
+    DemoDataService::shared().setDemoModeType("intel");
+    ASSERT_TRUE(done.wait(20000));
+
+    DemoDataService::shared().setDemoModeType("off");
+    ASSERT_EQ(vm.bigFiles().size(), 1);
+    EXPECT_EQ(vm.bigFiles()[0].name, "own.mov");
+    EXPECT_TRUE(vm.hasScanned());
+    EXPECT_EQ(vm.selectedCount(), 1);
+    EXPECT_FALSE(vm.isScanning());
+}
+
 // The Duplicate Finder
 
 QStringList firstNames(const QList<DuplicateGroup>& groups)
