@@ -152,8 +152,15 @@ void FireworksItem::advance(double seconds)
         m_fireworks.updateParticles();
         ++steps;
     }
-    if (steps > 0) {
-        emit particlesChanged();
+    // Drawn 30 times a second on average, whatever the display's rate: the
+    // sparks still move in steps of 0.02 s, and each frame costs a repaint
+    // of every square they touch.
+    m_sinceDrawn = std::min(m_sinceDrawn + seconds, 2 * drawSeconds);
+    if (steps == 0)
+        return;
+    emit particlesChanged();
+    if (m_sinceDrawn >= drawSeconds || m_fireworks.particles.isEmpty()) {
+        m_sinceDrawn = std::max(0.0, m_sinceDrawn - drawSeconds);
         update();
     }
 }

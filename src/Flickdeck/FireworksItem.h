@@ -56,8 +56,10 @@ protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
+    static constexpr double drawSeconds = 1.0 / 30;
     Fireworks m_fireworks;
     double m_pending = 0;
+    double m_sinceDrawn = 0;
 };
 
 } // namespace kv
