@@ -241,7 +241,7 @@ Rectangle {
         smooth: true
         cache: false
     }
-    readonly property bool gameStill: softwareRenderer && showingLevelComplete
+    readonly property bool gameStill: softwareRenderer && celebration > 0
     onGameStillChanged: gameStill ? takeStillGame() : stillGame.source = ""
     // A hidden window has nothing to take: the picture is taken once it shows.
     function takeStillGame() {
