@@ -106,7 +106,9 @@ int main(int argc, char** argv)
     measure("game shown, nothing happening", 4000);
     svc.setDemoForceVictory(true);
     measure("celebration, first 4 s (fireworks play)", 4000);
-    measure("celebration, the next 60 s (bursts go on)", 60000);
+    // KV_CELEBRATION_MS=<ms> shortens the long phase, for a quick look.
+    const int longPhase = qEnvironmentVariableIntValue("KV_CELEBRATION_MS");
+    measure("celebration, the next 60 s (bursts go on)", longPhase > 0 ? longPhase : 60000);
     // KV_CELEBRATION_SHOT=<file.png> keeps a picture of it, to look at.
     if (const QString shot = qEnvironmentVariable("KV_CELEBRATION_SHOT"); !shot.isEmpty())
         window.grabWindow().save(shot);

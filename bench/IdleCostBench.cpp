@@ -139,6 +139,9 @@ void BM_IdleScreen(benchmark::State& state)
 void measureIdle(benchmark::State& state, int ms)
 {
     qint64 cpuNs = 0, wallNs = 0;
+    int frames = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(g_window->window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
@@ -150,7 +153,9 @@ void measureIdle(benchmark::State& state, int ms)
         wallNs += elapsed;
         state.SetIterationTime(double(elapsed) / 1e9);
     }
+    QObject::disconnect(counting);
     state.counters["cpu_pct_of_one_core"] = wallNs > 0 ? 100.0 * double(cpuNs) / double(wallNs) : 0.0;
+    state.counters["frames_per_second"] = wallNs > 0 ? 1e9 * frames / double(wallNs) : 0.0;
 }
 // Every tab of the sidebar (there is no tab 3).
 BENCHMARK(BM_IdleScreen)

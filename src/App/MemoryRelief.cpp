@@ -23,9 +23,15 @@ void MemoryRelief::trimHeap() { ::malloc_trim(0); }
 
 void MemoryRelief::configureHeap()
 {
-    constexpr int kBigBlock = 1024 * 1024;
-    ::mallopt(M_MMAP_THRESHOLD, kBigBlock);
-    ::mallopt(M_TRIM_THRESHOLD, kBigBlock);
+    // Blocks of 4 MB and more come from the system and go back to it when
+    // freed. Not lower: the software renderer takes a clip buffer of 1-2 MB
+    // for every item it repaints under a many-piece dirty region, several
+    // times a frame while something moves, and mapping each afresh (page
+    // faults, TLB flushes) cost more than the drawing.
+    constexpr int kMappedBlock = 4 * 1024 * 1024;
+    constexpr int kKeptTop = 1024 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, kMappedBlock);
+    ::mallopt(M_TRIM_THRESHOLD, kKeptTop);
 }
 
 } // namespace kv

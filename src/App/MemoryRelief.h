@@ -29,7 +29,7 @@ public:
     // each worker's pool keep that much free memory at its top, which no
     // trim returns: after a search with 100,000 results the dashboard kept
     // about 520 MB resident for 70 MB in use. With fixed thresholds, blocks
-    // of 1 MB and more (long result lists, pictures) come from the system
+    // of 4 MB and more (long result lists, pictures) come from the system
     // and go back to it when freed, and the pools give back their tops.
     static void configureHeap();
 

@@ -1,7 +1,15 @@
 #include "Flickdeck/FireworksItem.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGOpacityNode>
+#include <QSGTexture>
+
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -44,20 +52,87 @@ void Fireworks::updateParticles()
                     particles.end());
 }
 
-FireworksItem::FireworksItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+FireworksItem::FireworksItem(QQuickItem* parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
-void FireworksItem::paint(QPainter* painter)
+namespace {
+
+// The sparks' nodes, and the pictures of their discs: one per colour and
+// size (in quarter points), painted when a spark first needs it.
+class SparkNodes : public QSGNode {
+public:
+    ~SparkNodes() override { qDeleteAll(discs); }
+    QHash<quint64, QSGTexture*> discs;
+};
+
+constexpr int quartersPerPoint = 4;
+// Clear room round a disc, so that its smoothed edge is not cut.
+constexpr int discMargin = 1;
+
+QSGTexture* discFor(SparkNodes& nodes, QQuickWindow& window, const QColor& color, int quarters)
 {
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    for (const Particle& p : std::as_const(m_fireworks.particles)) {
-        painter->setOpacity(std::clamp(p.opacity, 0.0, 1.0));
-        painter->setBrush(p.color);
-        painter->drawEllipse(QRectF(p.x, p.y, p.size, p.size));
+    const quint64 key = (quint64(color.rgba()) << 32) | quint32(quarters);
+    if (QSGTexture* t = nodes.discs.value(key))
+        return t;
+    const double diameter = double(quarters) / quartersPerPoint;
+    const int side = int(std::ceil(diameter)) + 2 * discMargin;
+    const qreal dpr = window.effectiveDevicePixelRatio();
+    QImage image(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(discMargin, discMargin, diameter, diameter));
+    painter.end();
+    QSGTexture* t = window.createTextureFromImage(image);
+    t->setFiltering(QSGTexture::Linear);
+    nodes.discs.insert(key, t);
+    return t;
+}
+
+} // namespace
+
+QSGNode* FireworksItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* root = static_cast<SparkNodes*>(old);
+    if (!root)
+        root = new SparkNodes;
+    const QList<Particle>& sparks = m_fireworks.particles;
+    // A node per spark, reused from frame to frame in list order (later
+    // sparks drawn over earlier ones). A node is added whole: the renderer
+    // looks at it as soon as it is in the tree.
+    while (root->childCount() > int(sparks.size()))
+        delete root->lastChild();
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    auto* fade = static_cast<QSGOpacityNode*>(root->firstChild());
+    for (const Particle& p : sparks) {
+        const bool added = !fade;
+        if (added) {
+            fade = new QSGOpacityNode;
+            QSGImageNode* disc = window()->createImageNode();
+            disc->setOwnsTexture(false);
+            disc->setFiltering(QSGTexture::Linear);
+            fade->appendChildNode(disc);
+        }
+        auto* disc = static_cast<QSGImageNode*>(fade->firstChild());
+        const int quarters = std::max(1, int(std::lround(p.size * quartersPerPoint)));
+        QSGTexture* texture = discFor(*root, *window(), p.color, quarters);
+        if (disc->texture() != texture) {
+            disc->setTexture(texture);
+            disc->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+        }
+        const qreal side = texture->textureSize().width() / dpr;
+        disc->setRect(QRectF(p.x - discMargin, p.y - discMargin, side, side));
+        fade->setOpacity(std::clamp(p.opacity, 0.0, 1.0));
+        if (added)
+            root->appendChildNode(fade);
+        fade = static_cast<QSGOpacityNode*>(fade->nextSibling());
     }
+    return root;
 }
 
 void FireworksItem::createExplosion()
@@ -77,8 +152,15 @@ void FireworksItem::advance(double seconds)
         m_fireworks.updateParticles();
         ++steps;
     }
-    if (steps > 0) {
-        emit particlesChanged();
+    // Drawn 30 times a second on average, whatever the display's rate: the
+    // sparks still move in steps of 0.02 s, and each frame costs a repaint
+    // of every square they touch.
+    m_sinceDrawn = std::min(m_sinceDrawn + seconds, 2 * drawSeconds);
+    if (steps == 0)
+        return;
+    emit particlesChanged();
+    if (m_sinceDrawn >= drawSeconds || m_fireworks.particles.isEmpty()) {
+        m_sinceDrawn = std::max(0.0, m_sinceDrawn - drawSeconds);
         update();
     }
 }

@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QList>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QRandomGenerator>
 
 namespace kv {
@@ -32,12 +32,17 @@ public:
 // Draws the fireworks. The screen adds a burst every 0.5 s and advances the
 // sparks from its frame clock, so they move at the display's rate only while
 // the celebration is shown.
-class FireworksItem : public QQuickPaintedItem {
+//
+// Each spark is a node of its own: a small picture of its disc, painted once
+// per colour and size, that a frame only moves and fades. The software
+// renderer then repaints the few small squares the sparks left and reached,
+// not the whole card under them (a painted item of the card's size made every
+// frame redraw all of it: the gradient, the blurred game, the texts).
+class FireworksItem : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(int particleCount READ particleCount NOTIFY particlesChanged)
 public:
     explicit FireworksItem(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
     int particleCount() const { return int(m_fireworks.particles.size()); }
 
     Q_INVOKABLE void createExplosion();
@@ -47,9 +52,14 @@ public:
 signals:
     void particlesChanged();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
 private:
+    static constexpr double drawSeconds = 1.0 / 30;
     Fireworks m_fireworks;
     double m_pending = 0;
+    double m_sinceDrawn = 0;
 };
 
 } // namespace kv

@@ -115,14 +115,16 @@ Rectangle {
         spacing: 0
         enabled: !view.showingLevelComplete
         // Blurred behind the celebration (radius 8, twice over), from a copy
-        // at half size. The software renderer has no shaders: there the
-        // picture is softened by drawing it at an eighth of its size.
+        // at half size. The software renderer has no shaders: there a still
+        // picture of the game at an eighth of its size stands in for it
+        // (stillGame), and the game itself is not drawn.
         readonly property real blurSigma: 8 * Math.SQRT2 * view.celebration
-        layer.enabled: view.celebration > 0
+        opacity: stillGame.visible ? 0 : 1
+        layer.enabled: view.celebration > 0 && !view.softwareRenderer
         layer.smooth: true
-        layer.textureSize.width: Math.round(Math.max(1, width / (view.softwareRenderer ? 8 : 2)))
-        layer.textureSize.height: Math.round(Math.max(1, height / (view.softwareRenderer ? 8 : 2)))
-        layer.effect: view.softwareRenderer ? null : mainBlur
+        layer.textureSize.width: Math.round(Math.max(1, width / 2))
+        layer.textureSize.height: Math.round(Math.max(1, height / 2))
+        layer.effect: mainBlur
 
         FlickdeckHeader {
             id: header
@@ -226,6 +228,31 @@ Rectangle {
             // the file.
             onFocusRequested: { vm.isGameFocused = true; mainContent.focusCard() }
         }
+    }
+    // The software renderer redraws a layer drawn at a reduced size whole at
+    // every frame of anything in front of it (the fireworks): the game under
+    // the celebration is a picture taken once as the celebration comes in,
+    // at an eighth of its size, drawn scaled up.
+    Image {
+        id: stillGame
+        objectName: "flickdeckStillGame"
+        anchors.fill: mainStack
+        visible: view.softwareRenderer && view.celebration > 0 && status === Image.Ready
+        smooth: true
+        cache: false
+    }
+    readonly property bool gameStill: softwareRenderer && celebration > 0
+    onGameStillChanged: gameStill ? takeStillGame() : stillGame.source = ""
+    // A hidden window has nothing to take: the picture is taken once it shows.
+    function takeStillGame() {
+        if (!gameStill || stillGame.status === Image.Ready || !view.Window.window || !view.Window.window.visible)
+            return
+        mainStack.grabToImage(result => { if (view.gameStill) stillGame.source = result.url },
+                              Qt.size(Math.max(1, Math.round(mainStack.width / 8)), Math.max(1, Math.round(mainStack.height / 8))))
+    }
+    Connections {
+        target: view.Window.window
+        function onVisibleChanged() { view.takeStillGame() }
     }
 
     // The last decision's result, under the header: each new text comes in
@@ -425,17 +452,26 @@ Rectangle {
                 width: parent.width + 2 * spread
                 height: parent.height + 2 * spread
                 readonly property real blurSigma: 12
-                layer.enabled: true
+                visible: !view.softwareRenderer
+                layer.enabled: visible
                 layer.smooth: true
-                layer.textureSize.width: view.softwareRenderer ? Math.round(Math.max(1, width / 16)) : 0
-                layer.textureSize.height: view.softwareRenderer ? Math.round(Math.max(1, height / 16)) : 0
-                layer.effect: view.softwareRenderer ? null : shadowBlur
+                layer.effect: shadowBlur
                 Rectangle {
                     anchors.fill: parent
                     anchors.margins: shadow.spread
                     radius: 16
                     color: Theme.withAlpha(Theme.black, 0.5)
                 }
+            }
+            // Without shaders, the same shadow painted once (see stillGame).
+            SoftShadow {
+                objectName: "levelCompleteSoftShadow"
+                anchors.fill: parent
+                visible: view.softwareRenderer
+                radius: 24
+                offsetY: 12
+                cornerRadius: 16
+                color: Theme.withAlpha(Theme.black, 0.5)
             }
             Loader {
                 id: victoryLoader

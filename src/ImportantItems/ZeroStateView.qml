@@ -30,22 +30,38 @@ Item {
     readonly property bool animating: visible && Window.visibility !== Window.Hidden
                                       && Window.visibility !== Window.Minimized && Window.active
     // The picture breathes by 5 % over 4 s each way and floats 10 points
-    // up over 3 s each way, eased at both ends, without end.
+    // up over 3 s each way, eased at both ends, without end. The motions
+    // run on the animation clock; the picture takes their values 30 times a
+    // second: a few points a second need no more to look smooth, and each
+    // frame redraws the moving picture (half the frames of the display's
+    // rate, half the cost on the software renderer).
+    property real breathClock: 1.0
+    property real floatClock: 0
     SequentialAnimation {
         objectName: "zeroStateBreath"
         loops: Animation.Infinite
         running: true
         paused: !zero.animating
-        NumberAnimation { target: zero; property: "breatheAmount"; from: 1.0; to: 1.05; duration: 4000; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: zero; property: "breatheAmount"; from: 1.05; to: 1.0; duration: 4000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: zero; property: "breathClock"; from: 1.0; to: 1.05; duration: 4000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: zero; property: "breathClock"; from: 1.05; to: 1.0; duration: 4000; easing.type: Easing.InOutQuad }
     }
     SequentialAnimation {
         objectName: "zeroStateFloat"
         loops: Animation.Infinite
         running: true
         paused: !zero.animating
-        NumberAnimation { target: zero; property: "floatOffset"; from: 0; to: -10; duration: 3000; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: zero; property: "floatOffset"; from: -10; to: 0; duration: 3000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: zero; property: "floatClock"; from: 0; to: -10; duration: 3000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: zero; property: "floatClock"; from: -10; to: 0; duration: 3000; easing.type: Easing.InOutQuad }
+    }
+    Timer {
+        objectName: "zeroStateFrames"
+        interval: 33
+        repeat: true
+        running: zero.animating
+        onTriggered: {
+            zero.breatheAmount = zero.breathClock
+            zero.floatOffset = zero.floatClock
+        }
     }
 
     implicitWidth: column.implicitWidth

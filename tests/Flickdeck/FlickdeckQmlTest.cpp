@@ -716,7 +716,9 @@ TEST_F(FlickdeckScreen, TheCelebrationBlursTheGameFadesInAndComesToRest)
     EXPECT_LT(frame->scale(), 0.95);
     ASSERT_TRUE(kvtest::waitUntil([&] { return find("fireworksView") != nullptr; }));
     ASSERT_TRUE(kvtest::waitUntil([&] { return qFuzzyCompare(dimming->opacity(), 0.6) && qFuzzyCompare(frame->scale(), 1.0); }));
-    EXPECT_TRUE(find("levelCompleteShadow")->isVisible());
+    // One shadow: blurred by a shader, or painted once where there are no
+    // shaders.
+    EXPECT_NE(find("levelCompleteShadow")->isVisible(), find("levelCompleteSoftShadow")->isVisible());
 
     // The game behind is blurred, not only dimmed: the card, which covers
     // nearly all of it, is put aside to look.
