@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -232,12 +233,41 @@ QAccessibleInterface* accessibleItemFactory(const QString&, QObject* object)
     return new AccessibleItem(item, inner);
 }
 
+// Hands an event on to the platform's screen reader bridge, past this
+// handler, which Qt calls in place of the bridge while it is installed.
+void toReaders(QAccessibleEvent* event)
+{
+    if (!reachesReaders(event))
+        return;
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(toReaders);
+}
+
 } // namespace
+
+bool reachesReaders(const QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::ObjectShow)
+        return true;
+    auto* item = qobject_cast<QQuickItem*>(event->object());
+    if (!item)
+        return true;
+    QQuickWindow* window = item->window();
+    for (QQuickItem* at = item; window && at; at = at->parentItem()) {
+        if (!at->isVisible())
+            return false;
+        if (at == window->contentItem())
+            return true;
+    }
+    return false;
+}
 
 void installAccessibleItems()
 {
     // Installing twice is a no-op; the newest factory is asked first.
     QAccessible::installFactory(accessibleItemFactory);
+    QAccessible::installUpdateHandler(toReaders);
 }
 
 } // namespace kv

@@ -5,6 +5,7 @@
 // (a 1920 x 1080 screen), in a window of 1280 x 720 there and of
 // 1366 x 768 at 100 %.
 #include "Apps/UninstallSheetModel.h"
+#include "Controls/AccessibleItems.h"
 #include "Demo/DemoDataService.h"
 #include "Drives/DriveManager.h"
 #include "Flickdeck/FlickdeckService.h"
@@ -23,12 +24,14 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <algorithm>
@@ -64,6 +67,20 @@ bool shownInWindow(const QQuickItem* item)
         if (!p->isVisible() || p->opacity() <= 0)
             return false;
     return true;
+}
+
+// Whether `item` stands in its window's tree with every item around it
+// shown (fading in from nothing counts as shown).
+bool inWindow(const QQuickItem* item)
+{
+    const QQuickWindow* window = item->window();
+    for (const QQuickItem* at = item; window && at; at = at->parentItem()) {
+        if (!at->isVisible())
+            return false;
+        if (at == window->contentItem())
+            return true;
+    }
+    return false;
 }
 
 // The open popups' frames, topmost last.
@@ -301,9 +318,11 @@ private:
         ASSERT_EQ(QAccessible::isActive(), on);
     }
 
+    // Stands where the platform's bridge stands: it hears what the
+    // application lets through to readers.
     static void heard(QAccessibleEvent* event)
     {
-        if (!current)
+        if (!current || !kv::reachesReaders(event))
             return;
         ++current->events;
         QAccessibleInterface* a = event->accessibleInterface();
@@ -321,24 +340,95 @@ private:
         for (int i = 0, n = std::min(a->childCount(), 50); i < n; ++i)
             if (QAccessibleInterface* c = a->child(i))
                 c->text(QAccessible::Name);
-        if (event->type() != QAccessible::ObjectShow)
-            return;
         auto* item = qobject_cast<QQuickItem*>(event->object());
         if (!item)
             return;
-        // Qt hands the children of an item that goes to no parent, and
-        // whatever was hidden only through its parent then says it shows;
-        // a reader speaks up for an alert or a dialog, so those never may.
-        if (role != QAccessible::AlertMessage && role != QAccessible::StatusBar && role != QAccessible::Dialog)
-            return;
         const QString what = QStringLiteral("%1 '%2' (%3)").arg(QString::fromLatin1(item->metaObject()->className()),
                                                                name, item->objectName());
-        // (Fading in from nothing is showing.)
-        if (!item->window() || !item->isVisible() || (item->parentItem() == nullptr
-                                                      && item != item->window()->contentItem()))
-            current->faults << what + " says it shows while it is hidden or going";
-        else if (name.trimmed().isEmpty())
-            current->faults << what + " shows before it has its words";
+        const bool announcing = role == QAccessible::AlertMessage || role == QAccessible::StatusBar
+                                || role == QAccessible::Dialog;
+        switch (event->type()) {
+        case QAccessible::ObjectShow:
+            // Qt hands the children of an item that goes to no parent, and
+            // whatever was hidden only through its parent then says it
+            // shows. (Fading in from nothing is showing.)
+            if (!inWindow(item))
+                current->faults << what + " says it shows while it is hidden or going";
+            else if (announcing && name.trimmed().isEmpty())
+                current->faults << what + " shows before it has its words";
+            else if (announcing && !current->justShown.contains(item)) {
+                // A reader that knew the object keeps the name it read
+                // last until it hears the name change: a name that changes
+                // as it shows comes too late.
+                if (current->justShown.isEmpty())
+                    QTimer::singleShot(0, [] {
+                        if (current)
+                            current->justShown.clear();
+                    });
+                current->justShown.insert(item);
+            }
+            break;
+        case QAccessible::NameChanged:
+            if (current->justShown.contains(item))
+                current->faults << what + " shows before it has its words: its name changes as it shows";
+            break;
+        case QAccessible::Focus:
+            if (name.trimmed().isEmpty() && role != QAccessible::List && role != QAccessible::Tree
+                && role != QAccessible::Table)
+                current->faults << "the focus goes to the unnamed " + what + " (role " + QString::number(role) + ")";
+            break;
+        case QAccessible::StateChanged:
+            if (static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked) {
+                // A reader reads the state the moment it hears of a change.
+                Checks& heard = current->checks[item];
+                heard.item = item;
+                heard.values << bool(a->state().checked);
+                heard.steps << current->step;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+public:
+    // Each change of a choice or a tick is heard once, in order, and the
+    // last one heard is what the control says now.
+    struct Checks {
+        QPointer<QQuickItem> item;
+        QList<bool> values;
+        QList<int> steps;
+    };
+    QHash<QQuickItem*, Checks> checks;
+    // The alerts and status lines that said they show in this turn.
+    QSet<QQuickItem*> justShown;
+    int step = 0;
+    // Starts a new action: what follows is heard of it.
+    void nextStep() { ++step; }
+    QStringList checkedProblems() const
+    {
+        QStringList problems;
+        for (const Checks& heard : checks) {
+            if (!heard.item || !heard.item->window() || heard.values.isEmpty())
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(heard.item);
+            const QString what = describe(heard.item);
+            QStringList said;
+            for (bool v : heard.values)
+                said << (v ? "1" : "0");
+            // A repeat, or a change taken back and made again within one
+            // action (1, 0, 1 for one press).
+            for (int i = 1; i < heard.values.size(); ++i)
+                if (heard.values[i] == heard.values[i - 1]
+                    || (i >= 2 && heard.steps[i] == heard.steps[i - 2])) {
+                    problems << what + " was heard checked " + said.join(", ");
+                    break;
+                }
+            if (a && a->isValid() && bool(a->state().checked) != heard.values.last())
+                problems << what + " was heard checked " + said.join(", ") + " but is "
+                                + (a->state().checked ? "checked" : "not checked");
+        }
+        return problems;
     }
 };
 
@@ -365,6 +455,9 @@ struct Place {
     // Where the focus must be once the place is open, when not simply on a
     // named control of what is on top.
     QString focusOn = {};
+    // Actions that change a choice or a tick once the place is open, each
+    // heard by a reader once, in order: false when one could not be done.
+    std::function<bool(AccessibilityWalk&)> act = {};
 };
 
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
@@ -378,7 +471,7 @@ public:
         kvtest::waitUntil([&] { return (popup = find(name)) && popup->property("opened").toBool(); });
         return popup && popup->property("opened").toBool() ? popup : nullptr;
     }
-    QObject* named(const QString& name) { return find(name); }
+    QObject* named(const QString& name, QObject* within = nullptr) { return find(name, within); }
     QQuickWindow* window() { return win; }
     // The finder's view model, once its screen is there, made to ask the
     // test's checker for the owner's password and to search the test's
@@ -416,6 +509,8 @@ public:
         return vm;
     }
     std::shared_ptr<kvtest::FakeAuthenticator> authenticator = std::make_shared<kvtest::FakeAuthenticator>();
+    // The screen reader on the line, while a case listens.
+    std::unique_ptr<ReaderOnTheLine> reader;
     bool finderReady = false;
     kvtest::TempHome& tempHome() { return home; }
     // A drive attached for the sheets that list drives; without a loop
@@ -822,7 +917,10 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
 {
     const Place& place = GetParam();
     ASSERT_NO_FATAL_FAILURE(openWindowFor(place));
-    auto reader = std::make_unique<ReaderOnTheLine>();
+    reader = std::make_unique<ReaderOnTheLine>();
+    // What the controls told the reader as it came is one step; choosing
+    // the screen the next.
+    reader->nextStep();
     if (place.demo)
         kv::DemoDataService::shared().setDemoModeType("silicon");
     if (place.wizardStep < 0) {
@@ -833,10 +931,18 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
         kvtest::drainEvents();
     }
     QStringList problems;
+    reader->nextStep();
     QObject* opened = place.open ? place.open(*this) : nullptr;
     if (place.open)
         ASSERT_TRUE(opened) << place.name << " did not open";
     ASSERT_TRUE(kvtest::waitForFrame(win));
+    problems << reader->checkedProblems();
+    if (place.act) {
+        reader->nextStep();
+        EXPECT_TRUE(place.act(*this)) << place.name << ": the action could not be done";
+        kvtest::drainEvents();
+        problems << reader->checkedProblems();
+    }
     // A menu a click opened keeps the focus on itself, as the walk above
     // says, unless the place names the entry that takes it.
     if (opened && !opened->inherits("QQuickItem") && (!opened->inherits("QQuickMenu") || !place.focusOn.isEmpty()))
@@ -857,6 +963,7 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
     };
     for (int n = 0; n < 4 && !openPopupItems(win).isEmpty(); ++n) {
         const bool hadFocus = win->activeFocusItem() && win->activeFocusItem() != win->contentItem();
+        reader->nextStep();
         if (!closeTopPopup()) {
             problems << "a popup stays open";
             break;
@@ -871,6 +978,8 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
     if (place.wizardStep < 0) {
         const int away = place.tab == kv::Screens::tab(kv::Screen::dashboard) ? kv::Screens::tab(kv::Screen::bigFiles)
                                                                               : kv::Screens::tab(kv::Screen::dashboard);
+        problems << reader->checkedProblems();
+        reader->nextStep();
         content->setProperty("selectedTab", away);
         EXPECT_TRUE(kvtest::waitForFrame(win));
         kvtest::drainEvents();
@@ -948,6 +1057,33 @@ std::vector<Place> places()
                                   "settingsDeveloper"};
     for (int tab = 0; tab < 5; ++tab)
         all.push_back(Place{settingsTabs[tab], 0, false, [tab](AccessibilityWalk& w) { return settingsTab(w, tab); }});
+    // A switch flipped by Space and the sheet's tabs chosen by a click and by
+    // Return: each change heard once.
+    {
+        Place p{"settingsChoices", 0, false, [](AccessibilityWalk& w) { return settingsTab(w, 0); }};
+        p.act = [](AccessibilityWalk& w) {
+            auto* toggle = qobject_cast<QQuickItem*>(w.named("enableViralJoystickSwitch"));
+            auto* tabs = qobject_cast<QQuickItem*>(w.named("settingsTabs"));
+            if (!toggle || !tabs)
+                return false;
+            toggle->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.window(), Qt::Key_Space);
+            w.reader->nextStep();
+            QTest::keyClick(w.window(), Qt::Key_Return);
+            w.reader->nextStep();
+            auto* storage = qobject_cast<QQuickItem*>(w.named("segment_1", tabs));
+            auto* about = qobject_cast<QQuickItem*>(w.named("segment_2", tabs));
+            if (!storage || !about)
+                return false;
+            QTest::mouseClick(w.window(), Qt::LeftButton, {},
+                              storage->mapToScene(QPointF(storage->width() / 2, storage->height() / 2)).toPoint());
+            w.reader->nextStep();
+            about->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.window(), Qt::Key_Return);
+            return kvtest::waitForFrame(w.window());
+        };
+        all.push_back(p);
+    }
     // The marketing tab's screenshot gallery, with two pictures, and its
     // brand identity.
     for (int mode : {1, 2})
@@ -1137,6 +1273,17 @@ std::vector<Place> places()
                 }};
         p.wizardStep = 4;
         p.reach = {"driveCard_"};
+        // Up and Down choose the card before and after.
+        p.act = [](AccessibilityWalk& w) {
+            auto* card = qobject_cast<QQuickItem*>(w.named("driveCard_B"));
+            if (!card)
+                return false;
+            card->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.window(), Qt::Key_Up);
+            w.reader->nextStep();
+            QTest::keyClick(w.window(), Qt::Key_Down);
+            return kvtest::waitForFrame(w.window());
+        };
         all.push_back(p);
     }
     // The editor's picture, reached by Tab like every control of the editor.
@@ -1311,6 +1458,33 @@ std::vector<Place> places()
                 }};
         p.focusOn = "captureAppWindowItem";
         all.push_back(p);
+    }
+    // The capture button by keys alone: a named Tab stop whose menu opens on
+    // its first entry, here and on the swipe screen.
+    {
+        Place p{"captureButtonStop", 0, false, [](AccessibilityWalk& w) -> QObject* {
+                    kv::PrivacyScreenshotKit::shared().setEnabled(true);
+                    QObject* button = nullptr;
+                    kvtest::waitUntil([&] { return (button = w.named("inAppCaptureButton")) != nullptr; });
+                    return button ? w.window()->contentItem() : nullptr;
+                }};
+        p.reach = {"inAppCaptureButton"};
+        all.push_back(p);
+        Place keys{"captureMenuByKeyboard", 0, false, [](AccessibilityWalk& w) -> QObject* {
+                       kv::PrivacyScreenshotKit::shared().setEnabled(true);
+                       return w.pressByKeyboard("inAppCaptureButton") ? w.openedPopup("captureMenu") : nullptr;
+                   }};
+        keys.focusOn = "captureAppWindowItem";
+        all.push_back(keys);
+        Place swipe{"swipeCaptureMenu", kv::Screens::tab(kv::Screen::systemHygiene), false,
+                    [](AccessibilityWalk& w) -> QObject* {
+                        kv::FlickdeckService::shared().loadDownloads();
+                        if (!w.openedPopup("swipeSheet") || !w.pressByKeyboard("flickdeckCaptureButton"))
+                            return nullptr;
+                        return w.openedPopup("flickdeckCaptureMenu");
+                    }};
+        swipe.focusOn = "captureScreenItem";
+        all.push_back(swipe);
     }
     // "Scan Now" pressed from the keyboard goes as the scan starts; the
     // keyboard then goes on at the results.
