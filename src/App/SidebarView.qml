@@ -159,6 +159,14 @@ Rectangle {
             focus: true
             contentHeight: sections.implicitHeight + 50
             boundsBehavior: Flickable.StopAtBounds
+            // Rows cut off at the list's end are there to scroll to: the bar
+            // says so while they do not all fit, and the row Tab brings the
+            // focus to scrolls wholly into sight.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "sidebarScrollBar"
+                policy: list.contentHeight > list.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+            readonly property FocusFollower follower: FocusFollower { flickable: list; margin: 4 }
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
             // Holding the keyboard, the list is heard as the tabs it holds,

@@ -248,6 +248,16 @@ void toReaders(QAccessibleEvent* event)
 
 bool reachesReaders(const QAccessibleEvent* event)
 {
+    if (event->type() == QAccessible::Focus) {
+        // A holder the focus passes through on its way to a control (a
+        // sheet's content, a screen as the control that had the focus is
+        // disabled): a reader would name a nameless panel.
+        QAccessibleInterface* a = event->accessibleInterface();
+        const QAccessible::Role r = a ? a->role() : QAccessible::NoRole;
+        return !a || !a->text(QAccessible::Name).trimmed().isEmpty()
+               || (r != QAccessible::Client && r != QAccessible::Pane && r != QAccessible::Grouping
+                   && r != QAccessible::NoRole);
+    }
     if (event->type() != QAccessible::ObjectShow)
         return true;
     auto* item = qobject_cast<QQuickItem*>(event->object());

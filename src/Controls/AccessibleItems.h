@@ -22,6 +22,8 @@ void installAccessibleItems();
 // a menu's entry), and every item hidden only through an ancestor as a
 // screen, a sheet's view or a list's rows are taken apart, says it shows.
 // Only an item shown in its window, through every item around it, does.
+// Nor does a nameless holder that the focus passes through on its way to a
+// control: where the focus comes to rest is what a reader hears.
 bool reachesReaders(const QAccessibleEvent* event);
 
 } // namespace kv

@@ -455,9 +455,9 @@ struct Place {
     // Where the focus must be once the place is open, when not simply on a
     // named control of what is on top.
     QString focusOn = {};
-    // Actions that change a choice or a tick once the place is open, each
-    // heard by a reader once, in order: false when one could not be done.
-    std::function<bool(AccessibilityWalk&)> act = {};
+    // Actions once the place is open (a choice or a tick changed, each heard
+    // by a reader once, in order): what went wrong of them.
+    std::function<QStringList(AccessibilityWalk&)> act = {};
 };
 
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
@@ -570,6 +570,10 @@ protected:
     // The object names of the stops the last round of Tabs met.
     QStringList stopNames;
 
+public:
+    QStringList focusInSight(const QString& step) { return focusInSightProblems(step); }
+
+protected:
     // The focus after `step`: on an object a reader can name, drawn inside
     // the window and inside every clip around it (a scroller's, a sheet's).
     QStringList focusInSightProblems(const QString& step)
@@ -939,7 +943,7 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
     problems << reader->checkedProblems();
     if (place.act) {
         reader->nextStep();
-        EXPECT_TRUE(place.act(*this)) << place.name << ": the action could not be done";
+        problems << place.act(*this);
         kvtest::drainEvents();
         problems << reader->checkedProblems();
     }
@@ -1061,11 +1065,11 @@ std::vector<Place> places()
     // Return: each change heard once.
     {
         Place p{"settingsChoices", 0, false, [](AccessibilityWalk& w) { return settingsTab(w, 0); }};
-        p.act = [](AccessibilityWalk& w) {
+        p.act = [](AccessibilityWalk& w) -> QStringList {
             auto* toggle = qobject_cast<QQuickItem*>(w.named("enableViralJoystickSwitch"));
             auto* tabs = qobject_cast<QQuickItem*>(w.named("settingsTabs"));
             if (!toggle || !tabs)
-                return false;
+                return {"no switch or tabs to press"};
             toggle->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(w.window(), Qt::Key_Space);
             w.reader->nextStep();
@@ -1074,13 +1078,13 @@ std::vector<Place> places()
             auto* storage = qobject_cast<QQuickItem*>(w.named("segment_1", tabs));
             auto* about = qobject_cast<QQuickItem*>(w.named("segment_2", tabs));
             if (!storage || !about)
-                return false;
+                return {"no tabs to choose"};
             QTest::mouseClick(w.window(), Qt::LeftButton, {},
                               storage->mapToScene(QPointF(storage->width() / 2, storage->height() / 2)).toPoint());
             w.reader->nextStep();
             about->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(w.window(), Qt::Key_Return);
-            return kvtest::waitForFrame(w.window());
+            return kvtest::waitForFrame(w.window()) ? QStringList() : QStringList{"no frame"};
         };
         all.push_back(p);
     }
@@ -1274,15 +1278,15 @@ std::vector<Place> places()
         p.wizardStep = 4;
         p.reach = {"driveCard_"};
         // Up and Down choose the card before and after.
-        p.act = [](AccessibilityWalk& w) {
+        p.act = [](AccessibilityWalk& w) -> QStringList {
             auto* card = qobject_cast<QQuickItem*>(w.named("driveCard_B"));
             if (!card)
-                return false;
+                return {"no drive card"};
             card->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(w.window(), Qt::Key_Up);
             w.reader->nextStep();
             QTest::keyClick(w.window(), Qt::Key_Down);
-            return kvtest::waitForFrame(w.window());
+            return kvtest::waitForFrame(w.window()) ? QStringList() : QStringList{"no frame"};
         };
         all.push_back(p);
     }
@@ -1341,6 +1345,8 @@ std::vector<Place> places()
                     });
                     if (!sheet)
                         return nullptr;
+                    // Once the sheet has shown the application it opened with.
+                    kvtest::drainEvents();
                     // A folder only the administrator may remove.
                     kv::Apps::AppInfo suite;
                     suite.name = "Suite";
@@ -1505,6 +1511,33 @@ std::vector<Place> places()
                     return w.window()->contentItem();
                 }};
         p.focusOn = "resultListView";
+        all.push_back(p);
+    }
+    // The sidebar, whose rows run past its end: a scroll bar says they
+    // scroll, and Tab to its last row brings that row wholly in sight.
+    {
+        Place p{"sidebarEnd", 0, false, [](AccessibilityWalk& w) -> QObject* { return w.window()->contentItem(); }};
+        p.act = [](AccessibilityWalk& w) -> QStringList {
+            auto* list = qobject_cast<QQuickItem*>(w.named("sidebarList"));
+            auto* bar = qobject_cast<QQuickItem*>(w.named("sidebarScrollBar"));
+            if (!list)
+                return {"no sidebar"};
+            QStringList problems;
+            if (list->property("contentHeight").toDouble() > list->height() && (!bar || !shownInWindow(bar)))
+                problems << "the sidebar's rows run past its end and nothing shows that they scroll";
+            QQuickItem* last = nullptr;
+            for (int tag = 0; QQuickItem* row = qobject_cast<QQuickItem*>(w.named("sidebarRow_" + QString::number(tag))); ++tag)
+                if (row->isEnabled())
+                    last = row;
+            if (!last)
+                return problems << "no sidebar row";
+            // Tab from the row before it, as a person goes down the rows.
+            QQuickItem* before = last->nextItemInFocusChain(false);
+            before->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.window(), Qt::Key_Tab);
+            kvtest::waitForFrame(w.window());
+            return problems << w.focusInSight("Tab to the sidebar's last row");
+        };
         all.push_back(p);
     }
     // The settings sheet opened a second time.
