@@ -1,6 +1,7 @@
 #include "Controls/AccessibleItems.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -278,6 +279,21 @@ void installAccessibleItems()
     // Installing twice is a no-op; the newest factory is asked first.
     QAccessible::installFactory(accessibleItemFactory);
     QAccessible::installUpdateHandler(toReaders);
+    // A window that gets the keyboard back (a preview window or a dialog of
+    // its own closed) tells readers where its focus is: Qt Quick says so
+    // only when the focus moves inside a window.
+    static bool watching = false;
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); app && !watching) {
+        watching = true;
+        QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [](QWindow* window) {
+            auto* quick = qobject_cast<QQuickWindow*>(window);
+            QQuickItem* focused = quick ? quick->activeFocusItem() : nullptr;
+            if (focused && focused != quick->contentItem() && QAccessible::isActive()) {
+                QAccessibleEvent event(focused, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        });
+    }
 }
 
 } // namespace kv

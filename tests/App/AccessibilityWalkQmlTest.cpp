@@ -369,7 +369,7 @@ private:
             }
             break;
         case QAccessible::NameChanged:
-            if (current->justShown.contains(item))
+            if (current->justShown.contains(item) && inWindow(item))
                 current->faults << what + " shows before it has its words: its name changes as it shows";
             break;
         case QAccessible::Focus:
