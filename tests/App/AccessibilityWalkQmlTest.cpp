@@ -1513,17 +1513,18 @@ std::vector<Place> places()
         p.focusOn = "resultListView";
         all.push_back(p);
     }
-    // The sidebar, whose rows run past its end: a scroll bar says they
-    // scroll, and Tab to its last row brings that row wholly in sight.
+    // The sidebar, whose rows run past its end: they fade out towards it,
+    // and Tab to its last row brings that row wholly in sight.
     {
         Place p{"sidebarEnd", 0, false, [](AccessibilityWalk& w) -> QObject* { return w.window()->contentItem(); }};
         p.act = [](AccessibilityWalk& w) -> QStringList {
             auto* list = qobject_cast<QQuickItem*>(w.named("sidebarList"));
-            auto* bar = qobject_cast<QQuickItem*>(w.named("sidebarScrollBar"));
+            auto* more = qobject_cast<QQuickItem*>(w.named("sidebarMoreBelow"));
             if (!list)
                 return {"no sidebar"};
             QStringList problems;
-            if (list->property("contentHeight").toDouble() > list->height() && (!bar || !shownInWindow(bar)))
+            // (The list's last 50 points are room, not rows.)
+            if (list->property("contentHeight").toDouble() - 50 > list->height() && (!more || !shownInWindow(more)))
                 problems << "the sidebar's rows run past its end and nothing shows that they scroll";
             QQuickItem* last = nullptr;
             for (int tag = 0; QQuickItem* row = qobject_cast<QQuickItem*>(w.named("sidebarRow_" + QString::number(tag))); ++tag)
