@@ -916,7 +916,9 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
 // closed with Escape (and whatever stood below it), and its screen left, and
 // after each step the focus is on a named control in sight; arrows on a
 // button leave it in sight. What the reader heard meanwhile is judged too:
-// nothing hidden or going says it shows, and what shows has its words.
+// nothing hidden or going says it shows, what shows has its words, the focus
+// never goes to a nameless object, and each choice or tick changed by the
+// place's actions is heard once, in order, ending on its state.
 TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
 {
     const Place& place = GetParam();
