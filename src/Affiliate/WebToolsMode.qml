@@ -88,9 +88,8 @@ ScrollView {
                     enabled: mode.privacyKit !== null && typeof mode.privacyKit.setEnabled === "function"
                     checked: mode.privacyKit !== null && mode.privacyKit.isEnabled === true
                     onToggled: {
-                        const wanted = checked
+                        mode.privacyKit.setEnabled(checked)
                         checked = Qt.binding(() => mode.privacyKit !== null && mode.privacyKit.isEnabled === true)
-                        mode.privacyKit.setEnabled(wanted)
                     }
                 }
                 AppButton {

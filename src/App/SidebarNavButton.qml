@@ -37,8 +37,8 @@ T.TabButton {
     objectName: "sidebarRow_" + tag
 
     onClicked: {
-        checked = Qt.binding(() => row.isSelected)
         chosen(tag)
+        checked = Qt.binding(() => row.isSelected)
     }
     // No ring for the focus the window starts with, until a key is pressed.
     property bool ringQuiet: false

@@ -159,6 +159,31 @@ Rectangle {
             focus: true
             contentHeight: sections.implicitHeight + 50
             boundsBehavior: Flickable.StopAtBounds
+            // The row Tab brings the focus to scrolls wholly into sight.
+            readonly property FocusFollower follower: FocusFollower { flickable: list; margin: 4 }
+            // Rows beyond an edge of the list (which has no scroll bar) fade
+            // out towards it: what is cut off is there to scroll to.
+            component EdgeFade: Rectangle {
+                property bool atTop: false
+                width: list.width
+                height: 28
+                y: atTop ? 0 : list.height - height
+                z: 1
+                parent: list
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.withAlpha(Theme.windowBackground, atTop ? 1 : 0) }
+                    GradientStop { position: 1; color: Theme.withAlpha(Theme.windowBackground, atTop ? 0 : 1) }
+                }
+            }
+            EdgeFade {
+                objectName: "sidebarMoreBelow"
+                visible: list.contentY + list.height < list.contentHeight - 50 - 1
+            }
+            EdgeFade {
+                objectName: "sidebarMoreAbove"
+                atTop: true
+                visible: list.contentY > 1
+            }
             Keys.onUpPressed: sidebar.moveSelection(-1)
             Keys.onDownPressed: sidebar.moveSelection(1)
             // Holding the keyboard, the list is heard as the tabs it holds,

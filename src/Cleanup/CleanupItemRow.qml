@@ -54,7 +54,6 @@ FileRowFrame {
         // Its own checked state, which Qt hands on to a screen reader; the
         // button is not checkable, so a click never flips it.
         checked: row.isSelected
-        Accessible.checked: row.isSelected
         Accessible.onPressAction: clicked()
         FocusRing { radius: height / 2 }
         contentItem: SymbolIcon {

@@ -1,8 +1,10 @@
 #include "Controls/AccessibleItems.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -232,12 +234,66 @@ QAccessibleInterface* accessibleItemFactory(const QString&, QObject* object)
     return new AccessibleItem(item, inner);
 }
 
+// Hands an event on to the platform's screen reader bridge, past this
+// handler, which Qt calls in place of the bridge while it is installed.
+void toReaders(QAccessibleEvent* event)
+{
+    if (!reachesReaders(event))
+        return;
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(toReaders);
+}
+
 } // namespace
+
+bool reachesReaders(const QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::Focus) {
+        // A holder the focus passes through on its way to a control (a
+        // sheet's content, a screen as the control that had the focus is
+        // disabled): a reader would name a nameless panel.
+        QAccessibleInterface* a = event->accessibleInterface();
+        const QAccessible::Role r = a ? a->role() : QAccessible::NoRole;
+        return !a || !a->text(QAccessible::Name).trimmed().isEmpty()
+               || (r != QAccessible::Client && r != QAccessible::Pane && r != QAccessible::Grouping
+                   && r != QAccessible::NoRole);
+    }
+    if (event->type() != QAccessible::ObjectShow)
+        return true;
+    auto* item = qobject_cast<QQuickItem*>(event->object());
+    if (!item)
+        return true;
+    QQuickWindow* window = item->window();
+    for (QQuickItem* at = item; window && at; at = at->parentItem()) {
+        if (!at->isVisible())
+            return false;
+        if (at == window->contentItem())
+            return true;
+    }
+    return false;
+}
 
 void installAccessibleItems()
 {
     // Installing twice is a no-op; the newest factory is asked first.
     QAccessible::installFactory(accessibleItemFactory);
+    QAccessible::installUpdateHandler(toReaders);
+    // A window that gets the keyboard back (a preview window or a dialog of
+    // its own closed) tells readers where its focus is: Qt Quick says so
+    // only when the focus moves inside a window.
+    static bool watching = false;
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); app && !watching) {
+        watching = true;
+        QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [](QWindow* window) {
+            auto* quick = qobject_cast<QQuickWindow*>(window);
+            QQuickItem* focused = quick ? quick->activeFocusItem() : nullptr;
+            if (focused && focused != quick->contentItem() && QAccessible::isActive()) {
+                QAccessibleEvent event(focused, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        });
+    }
 }
 
 } // namespace kv

@@ -14,12 +14,24 @@ import Kestrelvault
 // hidden or out of the window: as a closed sheet or a left screen is torn
 // down, Qt hands each item to no parent, and a text hidden only through its
 // parent would then be heard appearing.
+//
+// New words show a turn after they are set: Qt tells its own bindings of a
+// new name before it tells screen readers, so a text that showed at once
+// would be heard appearing with the words a reader held before (none), its
+// name changing only afterwards. Words that change while shown hide the
+// line for that turn, and the reader hears it appear again with them.
 Text {
     id: note
     property bool failure: true
     property bool drawn: true
+    // The words screen readers have been told of.
+    property string toldText: ""
     textFormat: Text.PlainText
-    visible: drawn && Accessible.name !== "" && parent !== null && parent.visible && Window.window !== null
+    visible: drawn && toldText !== "" && toldText === text && parent !== null && parent.visible
+             && Window.window !== null
     Accessible.role: failure ? Accessible.AlertMessage : Accessible.StatusBar
     Accessible.name: text
+    onTextChanged: Qt.callLater(note.tell)
+    Component.onCompleted: toldText = text
+    function tell() { toldText = text }
 }

@@ -74,8 +74,10 @@ Rectangle {
                 text: String(modelData)
                 indicator: null
                 onClicked: {
-                    checked = Qt.binding(() => segment.selected)
+                    // Bound again once the owner has chosen: a screen reader
+                    // hears the one change, not a flip back and forth.
                     control.activated(index)
+                    checked = Qt.binding(() => segment.selected)
                 }
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()

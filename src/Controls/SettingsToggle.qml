@@ -61,10 +61,11 @@ RowLayout {
         Accessible.name: toggle.title
         Accessible.description: toggle.caption
         onToggled: {
-            const wanted = checked
-            // The owner decides; the switch follows the value it is given.
+            // The owner decides; the switch follows the value it is given,
+            // bound again only once the owner has answered, so that a
+            // screen reader hears one change, never a flip back and forth.
+            toggle.toggled(checked)
             checked = Qt.binding(() => toggle.checked)
-            toggle.toggled(wanted)
         }
     }
 }

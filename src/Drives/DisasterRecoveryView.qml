@@ -136,9 +136,10 @@ Item {
                 color: vm.archiveDetected ? Theme.green : Theme.orange
                 size: 14
             }
-            Text {
+            // Heard as it changes: what the chosen drive holds.
+            AnnouncedText {
                 objectName: "recoveryStatusText"
-                textFormat: Text.PlainText
+                failure: false
                 text: vm.selectedDrive === "" ? "Select a drive above to continue"
                     : vm.archiveDetected ? "Kestrelvault Archive Detected" : "No Archive Found on this Drive"
                 color: vm.selectedDrive === "" ? Theme.secondaryText : Theme.white

@@ -328,6 +328,9 @@ Rectangle {
     AppMenu {
         id: captureMenu
         objectName: "flickdeckCaptureMenu"
+        title: "Capture"
+        // Opened by a press of any kind, on its first entry.
+        lightsFirstEntry: true
         // Above the button and ending at its right edge, once its size is known.
         parent: captureButton
         x: captureButton.width - width

@@ -30,7 +30,6 @@ AbstractButton {
     // Its own checked state, which Qt hands on to a screen reader; the
     // button is not checkable, so a click never flips it.
     checked: isSelected
-    Accessible.checked: isSelected
     Accessible.onPressAction: clicked()
     FocusRing { radius: 8 }
 

@@ -21,7 +21,6 @@ AbstractButton {
     // Its own checked state, which Qt hands on to a screen reader; the
     // button is not checkable, so a click never flips it.
     checked: selected
-    Accessible.checked: selected
     Accessible.onPressAction: clicked()
     FocusRing { radius: height / 2 }
     containmentMask: HitArea { target: chip }

@@ -56,9 +56,8 @@ ColumnLayout {
                         Layout.preferredWidth: indicator.implicitWidth * 0.7
                         Layout.preferredHeight: indicator.implicitHeight * 0.7
                         onToggled: {
-                            const wanted = checked
+                            keywordsRow.vm.useDeepSearch = checked
                             checked = Qt.binding(() => keywordsRow.vm.useDeepSearch)
-                            keywordsRow.vm.useDeepSearch = wanted
                         }
                     }
                 }

@@ -255,7 +255,6 @@ AppSheet {
                     // Its own checked state, which Qt hands on to a screen reader; the
                     // button is not checkable, so a click never flips it.
                     checked: chosen
-                    Accessible.checked: chosen
                     Accessible.onPressAction: clicked()
                     background: Rectangle {
                         radius: 8

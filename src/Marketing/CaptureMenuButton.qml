@@ -18,7 +18,14 @@ AbstractButton {
     implicitWidth: diameter
     implicitHeight: diameter
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    // A Tab stop like every button: Space, Return and Enter open its menu
+    // on its first entry, as a screen reader's press does.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: "Capture"
+    Accessible.onPressAction: clicked()
     scale: hovered ? hoverScale : 1.0
     Behavior on scale { SpringAnimation { spring: 4; damping: 0.4 } }
 
@@ -37,10 +44,12 @@ AbstractButton {
         SymbolIcon { anchors.centerIn: parent; name: "camera.viewfinder"; size: button.glyphSize; color: Theme.white }
     }
     onClicked: menu.open()
+    FocusRing { radius: width / 2 }
 
     AppMenu {
         id: menu
         objectName: "captureMenu"
+        title: "Capture"
         // Above the button, every time: a bound place follows the menu's
         // height, which is known only once its entries are laid out (the
         // first opening used to ask for it before, and got nothing).

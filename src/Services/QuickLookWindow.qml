@@ -40,10 +40,17 @@ Window {
         onActivated: QuickLookPreview.closePreview()
     }
 
+    // The preview holds the keyboard as the window opens, so a screen reader
+    // hears which file it shows.
     QuickLookContent {
+        objectName: "quickLookContent"
         anchors.fill: parent
         anchors.margins: 12
         preview: QuickLookPreview
         shown: panel.visible
+        focus: true
+        Accessible.role: Accessible.Pane
+        Accessible.name: "Quick Look: " + QuickLookPreview.fileName
+        Accessible.focusable: true
     }
 }

@@ -65,7 +65,6 @@ WizardStep {
                 autoExclusive: false
                 indicator: null
                 checked: card.selected
-                Accessible.checked: card.selected
                 Accessible.onPressAction: clicked()
                 contentItem: ColumnLayout {
                     spacing: 12
@@ -82,9 +81,9 @@ WizardStep {
                 }
                 FocusRing { radius: 12 }
                 onClicked: {
-                    checked = Qt.binding(() => card.selected)
                     step.selectedPersona = card.index
                     WizardPreferences.choosePersona(card.index)
+                    checked = Qt.binding(() => card.selected)
                 }
             }
         }

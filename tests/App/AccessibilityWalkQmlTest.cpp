@@ -5,6 +5,7 @@
 // (a 1920 x 1080 screen), in a window of 1280 x 720 there and of
 // 1366 x 768 at 100 %.
 #include "Apps/UninstallSheetModel.h"
+#include "Controls/AccessibleItems.h"
 #include "Demo/DemoDataService.h"
 #include "Drives/DriveManager.h"
 #include "Flickdeck/FlickdeckService.h"
@@ -23,12 +24,14 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <algorithm>
@@ -64,6 +67,20 @@ bool shownInWindow(const QQuickItem* item)
         if (!p->isVisible() || p->opacity() <= 0)
             return false;
     return true;
+}
+
+// Whether `item` stands in its window's tree with every item around it
+// shown (fading in from nothing counts as shown).
+bool inWindow(const QQuickItem* item)
+{
+    const QQuickWindow* window = item->window();
+    for (const QQuickItem* at = item; window && at; at = at->parentItem()) {
+        if (!at->isVisible())
+            return false;
+        if (at == window->contentItem())
+            return true;
+    }
+    return false;
 }
 
 // The open popups' frames, topmost last.
@@ -301,9 +318,11 @@ private:
         ASSERT_EQ(QAccessible::isActive(), on);
     }
 
+    // Stands where the platform's bridge stands: it hears what the
+    // application lets through to readers.
     static void heard(QAccessibleEvent* event)
     {
-        if (!current)
+        if (!current || !kv::reachesReaders(event))
             return;
         ++current->events;
         QAccessibleInterface* a = event->accessibleInterface();
@@ -321,24 +340,95 @@ private:
         for (int i = 0, n = std::min(a->childCount(), 50); i < n; ++i)
             if (QAccessibleInterface* c = a->child(i))
                 c->text(QAccessible::Name);
-        if (event->type() != QAccessible::ObjectShow)
-            return;
         auto* item = qobject_cast<QQuickItem*>(event->object());
         if (!item)
             return;
-        // Qt hands the children of an item that goes to no parent, and
-        // whatever was hidden only through its parent then says it shows;
-        // a reader speaks up for an alert or a dialog, so those never may.
-        if (role != QAccessible::AlertMessage && role != QAccessible::StatusBar && role != QAccessible::Dialog)
-            return;
         const QString what = QStringLiteral("%1 '%2' (%3)").arg(QString::fromLatin1(item->metaObject()->className()),
                                                                name, item->objectName());
-        // (Fading in from nothing is showing.)
-        if (!item->window() || !item->isVisible() || (item->parentItem() == nullptr
-                                                      && item != item->window()->contentItem()))
-            current->faults << what + " says it shows while it is hidden or going";
-        else if (name.trimmed().isEmpty())
-            current->faults << what + " shows before it has its words";
+        const bool announcing = role == QAccessible::AlertMessage || role == QAccessible::StatusBar
+                                || role == QAccessible::Dialog;
+        switch (event->type()) {
+        case QAccessible::ObjectShow:
+            // Qt hands the children of an item that goes to no parent, and
+            // whatever was hidden only through its parent then says it
+            // shows. (Fading in from nothing is showing.)
+            if (!inWindow(item))
+                current->faults << what + " says it shows while it is hidden or going";
+            else if (announcing && name.trimmed().isEmpty())
+                current->faults << what + " shows before it has its words";
+            else if (announcing && !current->justShown.contains(item)) {
+                // A reader that knew the object keeps the name it read
+                // last until it hears the name change: a name that changes
+                // as it shows comes too late.
+                if (current->justShown.isEmpty())
+                    QTimer::singleShot(0, [] {
+                        if (current)
+                            current->justShown.clear();
+                    });
+                current->justShown.insert(item);
+            }
+            break;
+        case QAccessible::NameChanged:
+            if (current->justShown.contains(item) && inWindow(item))
+                current->faults << what + " shows before it has its words: its name changes as it shows";
+            break;
+        case QAccessible::Focus:
+            if (name.trimmed().isEmpty() && role != QAccessible::List && role != QAccessible::Tree
+                && role != QAccessible::Table)
+                current->faults << "the focus goes to the unnamed " + what + " (role " + QString::number(role) + ")";
+            break;
+        case QAccessible::StateChanged:
+            if (static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked) {
+                // A reader reads the state the moment it hears of a change.
+                Checks& heard = current->checks[item];
+                heard.item = item;
+                heard.values << bool(a->state().checked);
+                heard.steps << current->step;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+public:
+    // Each change of a choice or a tick is heard once, in order, and the
+    // last one heard is what the control says now.
+    struct Checks {
+        QPointer<QQuickItem> item;
+        QList<bool> values;
+        QList<int> steps;
+    };
+    QHash<QQuickItem*, Checks> checks;
+    // The alerts and status lines that said they show in this turn.
+    QSet<QQuickItem*> justShown;
+    int step = 0;
+    // Starts a new action: what follows is heard of it.
+    void nextStep() { ++step; }
+    QStringList checkedProblems() const
+    {
+        QStringList problems;
+        for (const Checks& heard : checks) {
+            if (!heard.item || !heard.item->window() || heard.values.isEmpty())
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(heard.item);
+            const QString what = describe(heard.item);
+            QStringList said;
+            for (bool v : heard.values)
+                said << (v ? "1" : "0");
+            // A repeat, or a change taken back and made again within one
+            // action (1, 0, 1 for one press).
+            for (int i = 1; i < heard.values.size(); ++i)
+                if (heard.values[i] == heard.values[i - 1]
+                    || (i >= 2 && heard.steps[i] == heard.steps[i - 2])) {
+                    problems << what + " was heard checked " + said.join(", ");
+                    break;
+                }
+            if (a && a->isValid() && bool(a->state().checked) != heard.values.last())
+                problems << what + " was heard checked " + said.join(", ") + " but is "
+                                + (a->state().checked ? "checked" : "not checked");
+        }
+        return problems;
     }
 };
 
@@ -365,6 +455,9 @@ struct Place {
     // Where the focus must be once the place is open, when not simply on a
     // named control of what is on top.
     QString focusOn = {};
+    // Actions once the place is open (a choice or a tick changed, each heard
+    // by a reader once, in order): what went wrong of them.
+    std::function<QStringList(AccessibilityWalk&)> act = {};
 };
 
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
@@ -378,7 +471,7 @@ public:
         kvtest::waitUntil([&] { return (popup = find(name)) && popup->property("opened").toBool(); });
         return popup && popup->property("opened").toBool() ? popup : nullptr;
     }
-    QObject* named(const QString& name) { return find(name); }
+    QObject* named(const QString& name, QObject* within = nullptr) { return find(name, within); }
     QQuickWindow* window() { return win; }
     // The finder's view model, once its screen is there, made to ask the
     // test's checker for the owner's password and to search the test's
@@ -416,6 +509,8 @@ public:
         return vm;
     }
     std::shared_ptr<kvtest::FakeAuthenticator> authenticator = std::make_shared<kvtest::FakeAuthenticator>();
+    // The screen reader on the line, while a case listens.
+    std::unique_ptr<ReaderOnTheLine> reader;
     bool finderReady = false;
     kvtest::TempHome& tempHome() { return home; }
     // A drive attached for the sheets that list drives; without a loop
@@ -475,6 +570,10 @@ protected:
     // The object names of the stops the last round of Tabs met.
     QStringList stopNames;
 
+public:
+    QStringList focusInSight(const QString& step) { return focusInSightProblems(step); }
+
+protected:
     // The focus after `step`: on an object a reader can name, drawn inside
     // the window and inside every clip around it (a scroller's, a sheet's).
     QStringList focusInSightProblems(const QString& step)
@@ -817,12 +916,17 @@ TEST_P(AccessibilityWalk, EveryStopSaysWhatItIs)
 // closed with Escape (and whatever stood below it), and its screen left, and
 // after each step the focus is on a named control in sight; arrows on a
 // button leave it in sight. What the reader heard meanwhile is judged too:
-// nothing hidden or going says it shows, and what shows has its words.
+// nothing hidden or going says it shows, what shows has its words, the focus
+// never goes to a nameless object, and each choice or tick changed by the
+// place's actions is heard once, in order, ending on its state.
 TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
 {
     const Place& place = GetParam();
     ASSERT_NO_FATAL_FAILURE(openWindowFor(place));
-    auto reader = std::make_unique<ReaderOnTheLine>();
+    reader = std::make_unique<ReaderOnTheLine>();
+    // What the controls told the reader as it came is one step; choosing
+    // the screen the next.
+    reader->nextStep();
     if (place.demo)
         kv::DemoDataService::shared().setDemoModeType("silicon");
     if (place.wizardStep < 0) {
@@ -833,10 +937,18 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
         kvtest::drainEvents();
     }
     QStringList problems;
+    reader->nextStep();
     QObject* opened = place.open ? place.open(*this) : nullptr;
     if (place.open)
         ASSERT_TRUE(opened) << place.name << " did not open";
     ASSERT_TRUE(kvtest::waitForFrame(win));
+    problems << reader->checkedProblems();
+    if (place.act) {
+        reader->nextStep();
+        problems << place.act(*this);
+        kvtest::drainEvents();
+        problems << reader->checkedProblems();
+    }
     // A menu a click opened keeps the focus on itself, as the walk above
     // says, unless the place names the entry that takes it.
     if (opened && !opened->inherits("QQuickItem") && (!opened->inherits("QQuickMenu") || !place.focusOn.isEmpty()))
@@ -857,6 +969,7 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
     };
     for (int n = 0; n < 4 && !openPopupItems(win).isEmpty(); ++n) {
         const bool hadFocus = win->activeFocusItem() && win->activeFocusItem() != win->contentItem();
+        reader->nextStep();
         if (!closeTopPopup()) {
             problems << "a popup stays open";
             break;
@@ -871,6 +984,8 @@ TEST_P(AccessibilityWalk, OpensAndClosesWithAReaderOn)
     if (place.wizardStep < 0) {
         const int away = place.tab == kv::Screens::tab(kv::Screen::dashboard) ? kv::Screens::tab(kv::Screen::bigFiles)
                                                                               : kv::Screens::tab(kv::Screen::dashboard);
+        problems << reader->checkedProblems();
+        reader->nextStep();
         content->setProperty("selectedTab", away);
         EXPECT_TRUE(kvtest::waitForFrame(win));
         kvtest::drainEvents();
@@ -948,6 +1063,33 @@ std::vector<Place> places()
                                   "settingsDeveloper"};
     for (int tab = 0; tab < 5; ++tab)
         all.push_back(Place{settingsTabs[tab], 0, false, [tab](AccessibilityWalk& w) { return settingsTab(w, tab); }});
+    // A switch flipped by Space and the sheet's tabs chosen by a click and by
+    // Return: each change heard once.
+    {
+        Place p{"settingsChoices", 0, false, [](AccessibilityWalk& w) { return settingsTab(w, 0); }};
+        p.act = [](AccessibilityWalk& w) -> QStringList {
+            auto* toggle = qobject_cast<QQuickItem*>(w.named("enableViralJoystickSwitch"));
+            auto* tabs = qobject_cast<QQuickItem*>(w.named("settingsTabs"));
+            if (!toggle || !tabs)
+                return {"no switch or tabs to press"};
+            toggle->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.window(), Qt::Key_Space);
+            w.reader->nextStep();
+            QTest::keyClick(w.window(), Qt::Key_Return);
+            w.reader->nextStep();
+            auto* storage = qobject_cast<QQuickItem*>(w.named("segment_1", tabs));
+            auto* about = qobject_cast<QQuickItem*>(w.named("segment_2", tabs));
+            if (!storage || !about)
+                return {"no tabs to choose"};
+            QTest::mouseClick(w.window(), Qt::LeftButton, {},
+                              storage->mapToScene(QPointF(storage->width() / 2, storage->height() / 2)).toPoint());
+            w.reader->nextStep();
+            about->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.window(), Qt::Key_Return);
+            return kvtest::waitForFrame(w.window()) ? QStringList() : QStringList{"no frame"};
+        };
+        all.push_back(p);
+    }
     // The marketing tab's screenshot gallery, with two pictures, and its
     // brand identity.
     for (int mode : {1, 2})
@@ -1137,6 +1279,17 @@ std::vector<Place> places()
                 }};
         p.wizardStep = 4;
         p.reach = {"driveCard_"};
+        // Up and Down choose the card before and after.
+        p.act = [](AccessibilityWalk& w) -> QStringList {
+            auto* card = qobject_cast<QQuickItem*>(w.named("driveCard_B"));
+            if (!card)
+                return {"no drive card"};
+            card->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.window(), Qt::Key_Up);
+            w.reader->nextStep();
+            QTest::keyClick(w.window(), Qt::Key_Down);
+            return kvtest::waitForFrame(w.window()) ? QStringList() : QStringList{"no frame"};
+        };
         all.push_back(p);
     }
     // The editor's picture, reached by Tab like every control of the editor.
@@ -1194,6 +1347,8 @@ std::vector<Place> places()
                     });
                     if (!sheet)
                         return nullptr;
+                    // Once the sheet has shown the application it opened with.
+                    kvtest::drainEvents();
                     // A folder only the administrator may remove.
                     kv::Apps::AppInfo suite;
                     suite.name = "Suite";
@@ -1312,6 +1467,33 @@ std::vector<Place> places()
         p.focusOn = "captureAppWindowItem";
         all.push_back(p);
     }
+    // The capture button by keys alone: a named Tab stop whose menu opens on
+    // its first entry, here and on the swipe screen.
+    {
+        Place p{"captureButtonStop", 0, false, [](AccessibilityWalk& w) -> QObject* {
+                    kv::PrivacyScreenshotKit::shared().setEnabled(true);
+                    QObject* button = nullptr;
+                    kvtest::waitUntil([&] { return (button = w.named("inAppCaptureButton")) != nullptr; });
+                    return button ? w.window()->contentItem() : nullptr;
+                }};
+        p.reach = {"inAppCaptureButton"};
+        all.push_back(p);
+        Place keys{"captureMenuByKeyboard", 0, false, [](AccessibilityWalk& w) -> QObject* {
+                       kv::PrivacyScreenshotKit::shared().setEnabled(true);
+                       return w.pressByKeyboard("inAppCaptureButton") ? w.openedPopup("captureMenu") : nullptr;
+                   }};
+        keys.focusOn = "captureAppWindowItem";
+        all.push_back(keys);
+        Place swipe{"swipeCaptureMenu", kv::Screens::tab(kv::Screen::systemHygiene), false,
+                    [](AccessibilityWalk& w) -> QObject* {
+                        kv::FlickdeckService::shared().loadDownloads();
+                        if (!w.openedPopup("swipeSheet") || !w.pressByKeyboard("flickdeckCaptureButton"))
+                            return nullptr;
+                        return w.openedPopup("flickdeckCaptureMenu");
+                    }};
+        swipe.focusOn = "captureScreenItem";
+        all.push_back(swipe);
+    }
     // "Scan Now" pressed from the keyboard goes as the scan starts; the
     // keyboard then goes on at the results.
     {
@@ -1331,6 +1513,34 @@ std::vector<Place> places()
                     return w.window()->contentItem();
                 }};
         p.focusOn = "resultListView";
+        all.push_back(p);
+    }
+    // The sidebar, whose rows run past its end: they fade out towards it,
+    // and Tab to its last row brings that row wholly in sight.
+    {
+        Place p{"sidebarEnd", 0, false, [](AccessibilityWalk& w) -> QObject* { return w.window()->contentItem(); }};
+        p.act = [](AccessibilityWalk& w) -> QStringList {
+            auto* list = qobject_cast<QQuickItem*>(w.named("sidebarList"));
+            auto* more = qobject_cast<QQuickItem*>(w.named("sidebarMoreBelow"));
+            if (!list)
+                return {"no sidebar"};
+            QStringList problems;
+            // (The list's last 50 points are room, not rows.)
+            if (list->property("contentHeight").toDouble() - 50 > list->height() && (!more || !shownInWindow(more)))
+                problems << "the sidebar's rows run past its end and nothing shows that they scroll";
+            QQuickItem* last = nullptr;
+            for (int tag = 0; QQuickItem* row = qobject_cast<QQuickItem*>(w.named("sidebarRow_" + QString::number(tag))); ++tag)
+                if (row->isEnabled())
+                    last = row;
+            if (!last)
+                return problems << "no sidebar row";
+            // Tab from the row before it, as a person goes down the rows.
+            QQuickItem* before = last->nextItemInFocusChain(false);
+            before->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.window(), Qt::Key_Tab);
+            kvtest::waitForFrame(w.window());
+            return problems << w.focusInSight("Tab to the sidebar's last row");
+        };
         all.push_back(p);
     }
     // The settings sheet opened a second time.

@@ -39,6 +39,16 @@ void grab(QQuickWindow& window, const QString& name)
 
 class PreviewViewsQml : public ::testing::Test {
 protected:
+    // A Quick Look window, as the application makes it; null, with a
+    // failure, when it cannot be made.
+    std::unique_ptr<QObject> makeQuickLookWindow()
+    {
+        QQmlComponent comp(&engine);
+        comp.setData("import QtQuick\nimport Kestrelvault\nQuickLookWindow {}\n", QUrl());
+        std::unique_ptr<QObject> panel(comp.create());
+        EXPECT_TRUE(panel && qobject_cast<QQuickWindow*>(panel.get())) << comp.errorString().toStdString();
+        return panel;
+    }
     void SetUp() override
     {
         kv::prepareLaunch();
@@ -745,10 +755,7 @@ TEST_F(PreviewViewsQml, QuickLookShowsTheFactsOfADamagedPdf)
     const QString random = home.writeFile(QString::fromUtf8("résumé_a.pdf"), noise);
     const QString broken = home.writeFile(QString::fromUtf8("résumé_b.pdf"), "%PDF-1.7\n" + noise.left(200'000));
 
-    QQmlComponent comp(&engine);
-    comp.setData("import QtQuick\nimport Kestrelvault\nQuickLookWindow {}\n", QUrl());
-    std::unique_ptr<QObject> panel(comp.create());
-    ASSERT_TRUE(panel) << comp.errorString().toStdString();
+    std::unique_ptr<QObject> panel = makeQuickLookWindow();
     auto* panelWindow = qobject_cast<QQuickWindow*>(panel.get());
     ASSERT_TRUE(panelWindow);
     kv::QuickLookPreview& peek = kv::QuickLookPreview::shared();
@@ -777,6 +784,25 @@ TEST_F(PreviewViewsQml, QuickLookShowsTheFactsOfADamagedPdf)
     // The reader's own word on the broken one is the only message.
     kvtest::qmlWarnings().removeIf([](const QString& w) { return w.contains("The picture could not be read."); });
     EXPECT_TRUE(kvtest::qmlWarnings().isEmpty()) << kvtest::qmlWarnings().join('\n').toStdString();
+}
+
+// The Quick Look window opens with its keyboard on the preview, named by
+// the file it shows, so a screen reader hears what opened.
+TEST_F(PreviewViewsQml, QuickLookWindowOpensOnItsNamedPreview)
+{
+    const QString file = home.writeFile("notes.txt", QByteArray("a few words"));
+    std::unique_ptr<QObject> panel = makeQuickLookWindow();
+    auto* panelWindow = qobject_cast<QQuickWindow*>(panel.get());
+    ASSERT_TRUE(panelWindow);
+    kv::QuickLookPreview& peek = kv::QuickLookPreview::shared();
+    const auto closeIt = qScopeGuard([&] { peek.closePreview(); });
+    peek.showFile(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelWindow->isVisible() && panelWindow->activeFocusItem(); }, 5000))
+        << "the window opened with nothing focused";
+    QQuickItem* focused = panelWindow->activeFocusItem();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(focused);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->text(QAccessible::Name).contains("notes.txt")) << a->text(QAccessible::Name).toStdString();
 }
 
 // The embedded quick preview takes the keyboard as soon as it is shown, no
