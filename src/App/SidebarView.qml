@@ -164,23 +164,27 @@ Rectangle {
             // Rows beyond an edge of the list (which has no scroll bar) fade
             // out towards it: what is cut off is there to scroll to.
             component EdgeFade: Rectangle {
+                id: fade
                 property bool atTop: false
-                width: list.width
+                required property Item area
+                width: area.width
                 height: 28
-                y: atTop ? 0 : list.height - height
+                y: atTop ? 0 : area.height - height
                 z: 1
-                parent: list
+                parent: area
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Theme.withAlpha(Theme.windowBackground, atTop ? 1 : 0) }
-                    GradientStop { position: 1; color: Theme.withAlpha(Theme.windowBackground, atTop ? 0 : 1) }
+                    GradientStop { position: 0; color: Theme.withAlpha(Theme.windowBackground, fade.atTop ? 1 : 0) }
+                    GradientStop { position: 1; color: Theme.withAlpha(Theme.windowBackground, fade.atTop ? 0 : 1) }
                 }
             }
             EdgeFade {
                 objectName: "sidebarMoreBelow"
+                area: list
                 visible: list.contentY + list.height < list.contentHeight - 50 - 1
             }
             EdgeFade {
                 objectName: "sidebarMoreAbove"
+                area: list
                 atTop: true
                 visible: list.contentY > 1
             }
