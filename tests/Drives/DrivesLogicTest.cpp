@@ -13,7 +13,10 @@
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using kv::DriveInfo;
@@ -328,6 +331,48 @@ TEST_F(DrivesViewModel, DemoShowsTheTwoFixedDrivesInTheirOwnOrder)
     EXPECT_EQ(card(0).value("freeText").toString(), QStringLiteral("847 GB"));
     EXPECT_EQ(card(0).value("totalText").toString(), QStringLiteral("free of 1 TB"));
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
+}
+
+// A listing a drive never answers (a stalled network mount) holds neither the
+// screen's spinner nor its list: past the limit it says "Not Responding",
+// keeps the list it had, and takes the answer should it come.
+TEST_F(DrivesViewModel, ADriveThatStopsAnsweringShowsAsNotRespondingAndHoldsNothing)
+{
+    const DriveInfo t7{"/media/u/T7", "T7", "/media/u/T7", 1000, 100, true, true};
+    attached = {t7};
+    refresh();
+    ASSERT_EQ(vm.driveCount(), 1);
+
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    vm.setLister([gate, t7] {
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return QList<DriveInfo>{t7, DriveInfo{"/media/u/A", "A", "/media/u/A", 1000, 10, true, true}};
+    });
+    const auto release = [gate] {
+        const std::lock_guard lock(gate->mutex);
+        gate->open = true;
+        gate->opened.notify_all();
+    };
+    const auto releaseAnyway = qScopeGuard(release);
+    vm.refreshDrives();
+    EXPECT_TRUE(vm.isScanning());
+    EXPECT_FALSE(vm.notResponding());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
+    EXPECT_TRUE(vm.notResponding());
+    EXPECT_EQ(vm.driveCount(), 1) << "the list before stays";
+
+    vm.refreshDrives();
+    EXPECT_FALSE(vm.isScanning()) << "a refresh while the drive is silent spins for nothing";
+
+    release();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.notResponding() && vm.driveCount() == 2; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); })) << "the refresh asked meanwhile ran too";
 }
 
 // ---- Drive tracking
