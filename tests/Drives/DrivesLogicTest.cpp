@@ -8,15 +8,13 @@
 #include "Platform/MountWatcher.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"
+#include "support/HeldCall.h"
 #include "support/Printers.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 #include "Platform/SettingsKeys.h"
 
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <condition_variable>
-#include <mutex>
 #include <gtest/gtest.h>
 
 using kv::DriveInfo;
@@ -343,23 +341,12 @@ TEST_F(DrivesViewModel, ADriveThatStopsAnsweringShowsAsNotRespondingAndHoldsNoth
     refresh();
     ASSERT_EQ(vm.driveCount(), 1);
 
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-    };
-    const auto gate = std::make_shared<Gate>();
-    vm.setLister([gate, t7] {
-        std::unique_lock lock(gate->mutex);
-        gate->opened.wait(lock, [&] { return gate->open; });
+    const kvtest::HeldCall held;
+    const kvtest::ReleaseAtEnd releaseAnyway(held);
+    vm.setLister([held, t7] {
+        held.wait();
         return QList<DriveInfo>{t7, DriveInfo{"/media/u/A", "A", "/media/u/A", 1000, 10, true, true}};
     });
-    const auto release = [gate] {
-        const std::lock_guard lock(gate->mutex);
-        gate->open = true;
-        gate->opened.notify_all();
-    };
-    const auto releaseAnyway = qScopeGuard(release);
     vm.refreshDrives();
     EXPECT_TRUE(vm.isScanning());
     EXPECT_FALSE(vm.notResponding());
@@ -370,7 +357,7 @@ TEST_F(DrivesViewModel, ADriveThatStopsAnsweringShowsAsNotRespondingAndHoldsNoth
     vm.refreshDrives();
     EXPECT_FALSE(vm.isScanning()) << "a refresh while the drive is silent spins for nothing";
 
-    release();
+    held.release();
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.notResponding() && vm.driveCount() == 2; }));
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); })) << "the refresh asked meanwhile ran too";
 }
