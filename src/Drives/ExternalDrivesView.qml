@@ -30,6 +30,14 @@ Item {
                 Text { textFormat: Text.PlainText; text: "External Drives"; color: Theme.white; font: Theme.pageTitle }
                 DemoBadge {}
                 Item { Layout.fillWidth: true }
+                Text {
+                    objectName: "drivesNotResponding"
+                    visible: vm.notResponding
+                    textFormat: Text.PlainText
+                    text: "Not Responding"
+                    color: Theme.orange
+                    font: Theme.font(Theme.subheadlineSize)
+                }
                 LoadingIndicator {
                     objectName: "drivesSpinner"
                     visible: vm.isScanning
@@ -50,7 +58,7 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: vm.driveCount === 0 && !vm.isScanning
+            visible: vm.driveCount === 0 && !vm.isScanning && !vm.notResponding
             ColumnLayout {
                 objectName: "noDrivesState"
                 anchors.centerIn: parent

@@ -138,7 +138,14 @@ ExternalDrivesViewModel::ExternalDrivesViewModel(QObject* parent) : ExternalDriv
 }
 
 ExternalDrivesViewModel::ExternalDrivesViewModel(const Services& services, QObject* parent)
-    : QObject(parent), m_services(services), m_lister(&ExternalDrives::listAttachedDrives)
+    : QObject(parent), m_services(services), m_lister(&ExternalDrives::listAttachedDrives),
+      m_question(
+          this, answerLimitMs, [this](const QList<DriveInfo>& found) { publish(found); },
+          [this] {
+              // The list before stays; the answer, should it come, replaces it.
+              m_isScanning = false;
+              emit isScanningChanged();
+          })
 {
     connect(this, &ExternalDrivesViewModel::drivesChanged, this, [this] { m_cards.setCards(drivesList()); });
     connect(m_services.links, &LinkService::linkedFilesChanged, this, &ExternalDrivesViewModel::drivesChanged);
@@ -181,6 +188,8 @@ void ExternalDrivesViewModel::refreshDrives()
     // ends current and an older listing never replaces a newer one.
     if (m_inFlight) {
         m_again = true;
+        if (m_question.isLate())
+            setScanning(false);
         return;
     }
     m_inFlight = true;
@@ -197,15 +206,11 @@ void ExternalDrivesViewModel::refreshDrives()
         });
         return;
     }
-    const auto lister = m_lister;
-    runInBackground(
-        this,
-        [lister] {
-            QList<DriveInfo> found = lister();
-            ExternalDrives::sortByName(found);
-            return found;
-        },
-        [this](QList<DriveInfo> found) { publish(std::move(found)); });
+    m_question.ask([lister = m_lister] {
+        QList<DriveInfo> found = lister();
+        ExternalDrives::sortByName(found);
+        return found;
+    });
 }
 
 void ExternalDrivesViewModel::publish(QList<DriveInfo> drives, bool demo)
@@ -225,7 +230,9 @@ void ExternalDrivesViewModel::publish(QList<DriveInfo> drives, bool demo)
         refreshDrives();
         return;
     }
-    setScanning(false);
+    // Said even when scanning had stopped at the limit: the drives answer again.
+    m_isScanning = false;
+    emit isScanningChanged();
 }
 
 void ExternalDrivesViewModel::toggleExpanded(const QString& driveId)

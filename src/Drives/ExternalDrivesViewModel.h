@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Linking/LinkedFile.h"
+#include "Platform/Background.h"
 #include "Platform/Volumes.h"
 
 #include <QAbstractListModel>
@@ -83,6 +84,7 @@ class ExternalDrivesViewModel : public QObject {
     Q_PROPERTY(kv::DriveCardsModel* cards READ cards CONSTANT)
     Q_PROPERTY(int driveCount READ driveCount NOTIFY drivesChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool notResponding READ notResponding NOTIFY isScanningChanged)
 public:
     // The services the screen uses, none of them owned: the links its cards
     // show and the mounts it follows.
@@ -102,6 +104,11 @@ public:
     int driveCount() const { return static_cast<int>(m_drives.size()); }
     const QList<DriveInfo>& drives() const { return m_drives; }
     bool isScanning() const { return m_isScanning; }
+    // A listing is out and no drive answered it within the limit: the list
+    // shown is the one before it.
+    bool notResponding() const { return m_question.isLate(); }
+    // How long a listing may take before the screen says so.
+    static constexpr int answerLimitMs = 2000;
 
     // Starts a refresh; the new list arrives later on the main thread.
     Q_INVOKABLE void refreshDrives();
@@ -129,6 +136,9 @@ private:
     bool m_again = false;
     Services m_services;
     std::function<QList<DriveInfo>()> m_lister;
+    // Asks the mounts and drives on a thread nothing waits for: a drive that
+    // stops answering holds that thread, never the window's or a pool's.
+    DetachedQuestion<QList<DriveInfo>> m_question;
 };
 
 } // namespace kv

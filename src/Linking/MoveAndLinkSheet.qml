@@ -130,7 +130,8 @@ AppSheet {
             SymbolIcon { name: "externaldrive.badge.xmark"; color: Theme.orange; gradientTo: Theme.red; gradientVertical: true; size: 60; Layout.alignment: Qt.AlignHCenter }
             Text {
                 textFormat: Text.PlainText
-                text: "No External Drives Found"
+                objectName: "noDrivesTitle"
+                text: vm.drivesNotResponding ? "Not Responding" : "No External Drives Found"
                 color: Theme.white
                 font: Theme.font(Theme.title2Size, Font.Bold)
                 Layout.alignment: Qt.AlignHCenter

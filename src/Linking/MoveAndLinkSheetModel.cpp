@@ -46,7 +46,13 @@ MoveAndLinkSheetModel::MoveAndLinkSheetModel(QObject* parent)
           for (const MountedVolume& v : Volumes::externalDrives())
               paths << v.mountPoint;
           return paths;
-      })
+      }),
+      m_driveQuestion(
+          this, driveAnswerLimitMs, [this](const DriveListing& listing) { showDrives(listing); },
+          [this] {
+              m_loadingDrives = false;
+              emit drivesChanged();
+          })
 {
 }
 
@@ -189,40 +195,41 @@ void MoveAndLinkSheetModel::measureTotal()
 
 void MoveAndLinkSheetModel::loadDrives()
 {
-    const Latest::Ticket listing = m_driveListings.next();
-    m_loadingDrives = true;
+    // Behind a question still out nothing spins: the sheet says the drives
+    // do not answer until they do.
+    m_loadingDrives = !m_driveQuestion.isLate();
     emit drivesChanged();
-    const auto lister = volumeLister;
     // Every probe writes a test file: a sleeping drive wakes up slowly.
-    const QStringList files = m_files;
-    runInBackground(this, [lister, files] {
-        QList<DriveHealth> found;
+    m_driveQuestion.ask([lister = volumeLister, files = m_files] {
+        DriveListing listing;
         // The startup disk mounted a second time is no place to move to.
         const QString startup = Volumes::startupDiskName();
-        QSet<QString> same;
         for (const QString& path : lister ? lister() : QStringList()) {
             if (QFileInfo(path).fileName() == startup)
                 continue;
             if (auto h = LinkUtils::checkDriveHealth(path)) {
-                found << *h;
+                listing.found << *h;
                 if (onItemsDrive(files, path))
-                    same.insert(path);
+                    listing.sameDrive.insert(path);
             }
         }
-        return std::pair(std::move(found), std::move(same));
-    }, listing.ifCurrent([this](const std::pair<QList<DriveHealth>, QSet<QString>>& result) {
-        const QList<DriveHealth>& found = result.first;
-        m_loadingDrives = false;
-        m_sameDrivePaths = result.second;
-        setDrives(found);
-        // A drive the probe could not write to is never proposed.
-        const auto writable = std::find_if(found.begin(), found.end(), [](const DriveHealth& d) { return d.isWritable; });
-        if (writable != found.end()) {
-            m_selectedDrive = writable->path;
-            updateSuggestedPath();
-            emit destinationChanged();
-        }
-    }));
+        return listing;
+    });
+}
+
+void MoveAndLinkSheetModel::showDrives(const DriveListing& listing)
+{
+    const QList<DriveHealth>& found = listing.found;
+    m_loadingDrives = false;
+    m_sameDrivePaths = listing.sameDrive;
+    setDrives(found);
+    // A drive the probe could not write to is never proposed.
+    const auto writable = std::find_if(found.begin(), found.end(), [](const DriveHealth& d) { return d.isWritable; });
+    if (writable != found.end()) {
+        m_selectedDrive = writable->path;
+        updateSuggestedPath();
+        emit destinationChanged();
+    }
 }
 
 void MoveAndLinkSheetModel::setDrives(QList<DriveHealth> drives)

@@ -27,6 +27,8 @@ class MoveAndLinkSheetModel : public QObject {
     Q_PROPERTY(qint64 totalSize READ totalSize NOTIFY totalSizeChanged)
     Q_PROPERTY(QVariantList drives READ drives NOTIFY drivesChanged)
     Q_PROPERTY(bool isLoadingDrives READ isLoadingDrives NOTIFY drivesChanged)
+    // The drives were asked and did not answer within the limit.
+    Q_PROPERTY(bool drivesNotResponding READ drivesNotResponding NOTIFY drivesChanged)
     Q_PROPERTY(QString selectedDrive READ selectedDrive NOTIFY destinationChanged)
     Q_PROPERTY(QVariantMap selectedDriveHealth READ selectedDriveHealth NOTIFY destinationChanged)
     Q_PROPERTY(QString suggestedPath READ suggestedPath NOTIFY destinationChanged)
@@ -73,6 +75,9 @@ public:
     QVariantList drives() const;
     const QList<DriveHealth>& availableDrives() const { return m_drives; }
     bool isLoadingDrives() const { return m_loadingDrives; }
+    bool drivesNotResponding() const { return m_driveQuestion.isLate(); }
+    // How long the drives may take to answer before the sheet says so.
+    static constexpr int driveAnswerLimitMs = 2000;
     QString selectedDrive() const { return m_selectedDrive; }
     QVariantMap selectedDriveHealth() const;
     QString suggestedPath() const { return m_suggestedPath; }
@@ -149,7 +154,15 @@ private:
     QString m_batchVolume;
     qint64 m_totalSize = -1;
     Latest m_measures;
-    Latest m_driveListings;
+    struct DriveListing {
+        QList<DriveHealth> found;
+        QSet<QString> sameDrive;   // those the items already lie on
+    };
+    // The listing and its probes run on a thread nothing waits for, one at a
+    // time: a drive that stops answering holds that thread alone, never a
+    // pool's nor the exit.
+    DetachedQuestion<DriveListing> m_driveQuestion;
+    void showDrives(const DriveListing& listing);
     QList<DriveHealth> m_drives;
     QSet<QString> m_sameDrivePaths;   // offered paths on the items' own file system
     bool m_loadingDrives = false;

@@ -8,6 +8,7 @@
 #include "Platform/MountWatcher.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Volumes.h"
+#include "support/HeldCall.h"
 #include "support/Printers.h"
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
@@ -328,6 +329,37 @@ TEST_F(DrivesViewModel, DemoShowsTheTwoFixedDrivesInTheirOwnOrder)
     EXPECT_EQ(card(0).value("freeText").toString(), QStringLiteral("847 GB"));
     EXPECT_EQ(card(0).value("totalText").toString(), QStringLiteral("free of 1 TB"));
     kv::UserDefaults::standard().setValue(kv::SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
+}
+
+// A listing a drive never answers (a stalled network mount) holds neither the
+// screen's spinner nor its list: past the limit it says "Not Responding",
+// keeps the list it had, and takes the answer should it come.
+TEST_F(DrivesViewModel, ADriveThatStopsAnsweringShowsAsNotRespondingAndHoldsNothing)
+{
+    const DriveInfo t7{"/media/u/T7", "T7", "/media/u/T7", 1000, 100, true, true};
+    attached = {t7};
+    refresh();
+    ASSERT_EQ(vm.driveCount(), 1);
+
+    const kvtest::HeldCall held;
+    const kvtest::ReleaseAtEnd releaseAnyway(held);
+    vm.setLister([held, t7] {
+        held.wait();
+        return QList<DriveInfo>{t7, DriveInfo{"/media/u/A", "A", "/media/u/A", 1000, 10, true, true}};
+    });
+    vm.refreshDrives();
+    EXPECT_TRUE(vm.isScanning());
+    EXPECT_FALSE(vm.notResponding());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); }));
+    EXPECT_TRUE(vm.notResponding());
+    EXPECT_EQ(vm.driveCount(), 1) << "the list before stays";
+
+    vm.refreshDrives();
+    EXPECT_FALSE(vm.isScanning()) << "a refresh while the drive is silent spins for nothing";
+
+    held.release();
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.notResponding() && vm.driveCount() == 2; }));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm.isScanning(); })) << "the refresh asked meanwhile ran too";
 }
 
 // ---- Drive tracking

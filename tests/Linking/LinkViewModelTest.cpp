@@ -4,6 +4,7 @@
 #include "Services/SessionStatsService.h"
 #include "LinkTestSupport.h"
 #include "Platform/UserDefaults.h"
+#include "support/HeldCall.h"
 #include "support/LoopDrive.h"
 #include "support/PostSpy.h"
 #include "support/TempHome.h"
@@ -619,6 +620,36 @@ TEST_F(Sheet, TheItemsOwnDriveIsCalledOutAndFreesNothing)
     sheet->chooseCustomFolder(home.mkdir("Picked"));
     ASSERT_TRUE(waitUntil([this] { return sheet->selectedDrive().endsWith("/Picked"); }));
     EXPECT_EQ(sheet->sameDriveWarning(), "“Picked” is on the same drive: linking frees nothing there.");
+}
+
+// Drives that never answer the listing (a stalled network mount) leave the
+// sheet neither spinning for good nor piling up questions: past the limit it
+// says so, a reopening asks nothing more, and the answer lands once it comes.
+TEST_F(Sheet, DrivesThatStopAnsweringShowAsNotRespondingUntilTheyAnswer)
+{
+    const kvtest::HeldCall held;
+    const kvtest::ReleaseAtEnd releaseAnyway(held);
+    const QString d = drive;
+    sheet->volumeLister = [held, d] {
+        held.wait();
+        return QStringList{d};
+    };
+    sheet->setFiles({home.writeFile("Movies/clip.mov", 10)});
+    sheet->load();
+    EXPECT_TRUE(sheet->isLoadingDrives());
+    ASSERT_TRUE(waitUntil([this] { return !sheet->isLoadingDrives(); }));
+    EXPECT_TRUE(sheet->drivesNotResponding());
+    EXPECT_TRUE(sheet->drives().isEmpty());
+    sheet->load();
+    EXPECT_FALSE(sheet->isLoadingDrives()) << "a reopening spins for nothing";
+
+    // Both openings are answered, one after the other.
+    QSignalSpy answers(sheet.get(), &kv::MoveAndLinkSheetModel::drivesChanged);
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return answers.count() >= 2 && !sheet->drivesNotResponding(); }));
+    EXPECT_FALSE(sheet->isLoadingDrives());
+    ASSERT_EQ(sheet->drives().size(), 1);
+    EXPECT_EQ(sheet->selectedDrive(), drive);
 }
 
 TEST_F(Sheet, WarningsComeBeforeTheMove)
