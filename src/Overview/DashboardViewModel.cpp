@@ -185,6 +185,16 @@ void DashboardViewModel::show()
             m_externalDrives << driveRow(v.name, v.usedBytes, v.availableBytes, v.totalBytes, std::nullopt);
         m_showExternalDrives = !m_externalDrives.isEmpty();
     }
+    // Every refresh asks the drives again and each answer lands here; only a
+    // figure that reads differently redraws the screen (and rebuilds the
+    // drive rows).
+    const QVariantList shown{m_demoMode,        m_statusMessage,      m_cleanState,      m_startupDiskLine,
+                             m_percentFullText, m_usedFraction,       m_availableLine,   m_freeText,
+                             m_quickCleanText,  m_linkCountText,      m_linkItemWord,    linksHealthy(),
+                             linkHealthText(),  m_savedText,          m_showExternalDrives, m_externalDrives};
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
     emit changed();
 }
 

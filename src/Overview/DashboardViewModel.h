@@ -137,6 +137,8 @@ private:
     QVariantList m_externalDrives;
     QString m_cpuLoadText;
     QString m_uptimeText;
+    // The figures as last published, to tell whether show() changed any.
+    QVariantList m_shown;
 };
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include "Platform/SettingsKeys.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -215,4 +216,32 @@ TEST_F(DashboardViewModelTest, DemoModeAnswersFromTheProfile)
               ByteFormat::file(2'400'000'000'000) + " Free of " + ByteFormat::file(4'000'000'000'000));
     EXPECT_DOUBLE_EQ(second["usedFraction"].toDouble(), 0.4);
     DemoDataService::shared().setProfile(previous);
+}
+
+// Whatever asks the dashboard to refresh, the screen redraws only when a
+// figure it shows reads differently.
+TEST_F(DashboardViewModelTest, RefreshesThatChangeNothingShownPublishNothing)
+{
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("silicon"));
+    DashboardViewModel demo;
+    QSignalSpy demoChanged(&demo, &DashboardViewModel::changed);
+    QSignalSpy demoSystem(&demo, &DashboardViewModel::systemChanged);
+    for (int i = 0; i < 3; ++i) {
+        demo.refresh();
+        demo.refreshSystem();
+    }
+    EXPECT_EQ(demoChanged.count(), 0);
+    EXPECT_EQ(demoSystem.count(), 0);
+    UserDefaults::standard().setValue(SettingsKeys::demoModeTypeRaw, QStringLiteral("off"));
+
+    // A figure that does change is published at once.
+    OverviewSources::LinkFacts facts;
+    facts.rows = {{"Photos", 1'000}};
+    sources.setLinkFactsReader([&facts] { return facts; });
+    DashboardViewModel vm({&sources, &MountWatcher::shared()}, nullptr);
+    QSignalSpy changed(&vm, &DashboardViewModel::changed);
+    facts.rows << Dashboard::LinkRow{"notes.txt", 2'000};
+    vm.refresh();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(vm.linkCountText(), "2");
 }
