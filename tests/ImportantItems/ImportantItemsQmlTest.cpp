@@ -156,7 +156,9 @@ TEST_F(FinderScreenTest, VaultStaysShutWithoutTheOwner)
     click("ownerPasswordOK");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->vault()->authenticationError().isEmpty(); }));
     EXPECT_EQ(auth->lastPassword, "wrong");
-    EXPECT_TRUE(visible("ownerPasswordError"));
+    // The error line shows a turn after its words are set (a reader hears
+    // it with them).
+    EXPECT_TRUE(kvtest::waitUntil([&] { return visible("ownerPasswordError"); }));
     EXPECT_TRUE(find("ownerPasswordField")->property("text").toString().isEmpty());
     click("ownerPasswordCancel");
     ASSERT_TRUE(kvtest::waitUntil([&] { return !find("ownerPasswordPrompt")->property("visible").toBool(); }));
