@@ -1609,6 +1609,44 @@ std::vector<Place> places()
         };
         all.push_back(p);
     }
+    // Each list's row menu, opened by Shift+F10 and closed with Escape: the
+    // keyboard is back on the list's framed row, and the reader heard it go
+    // there.
+    const struct {
+        const char* place;
+        kv::Screen screen;
+        const char* list;
+    } rowMenus[] = {
+        {"appRowMenuClosed", kv::Screen::appManager, "appList"},
+        {"bigFileRowMenuClosed", kv::Screen::bigFiles, "bigFileList"},
+        {"junkRowMenuClosed", kv::Screen::systemJunk, "cleanupResultList"},
+    };
+    for (const auto& m : rowMenus) {
+        Place p{m.place, kv::Screens::tab(m.screen), true,
+                [](AccessibilityWalk& w) -> QObject* { return w.window()->contentItem(); }};
+        p.act = [name = QString::fromLatin1(m.list)](AccessibilityWalk& w) -> QStringList {
+            QQuickWindow* win = w.window();
+            QQuickItem* list = nullptr;
+            if (!kvtest::waitUntil([&] {
+                    list = qobject_cast<QQuickItem*>(w.named(name));
+                    return list && list->isVisible() && list->property("count").toInt() > 0;
+                }))
+                return {name + " shows no rows"};
+            list->forceActiveFocus(Qt::TabFocusReason);
+            kvtest::waitForFrame(win);
+            const int before = int(openPopupItems(win).size());
+            QTest::keyClick(win, Qt::Key_F10, Qt::ShiftModifier);
+            if (!kvtest::waitUntil([&] { return openPopupItems(win).size() > before; }))
+                return {name + " shows no row menu on Shift+F10"};
+            QTest::keyClick(win, Qt::Key_Escape);
+            kvtest::waitUntil([&] { return openPopupItems(win).size() <= before; });
+            kvtest::waitForFrame(win);
+            kvtest::drainEvents();
+            return w.focusInSight("Shift+F10 and Escape on " + name)
+                   << w.reader->focusHeardProblems(win, "Shift+F10 and Escape on " + name);
+        };
+        all.push_back(p);
+    }
     // The settings sheet opened a second time.
     all.push_back(Place{"settingsReopened", 0, false, [](AccessibilityWalk& w) -> QObject* {
         QObject* sheet = settingsTab(w, 0);
