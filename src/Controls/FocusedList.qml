@@ -97,17 +97,27 @@ QtObject {
             // remembers.
             reached.focus = false
             view.forceActiveFocus(Qt.BacktabFocusReason)
+            focusCurrentRow()
         } else {
             wanted.forceActiveFocus(Qt.TabFocusReason)
         }
+    }
+    // The list taking the focus back from a row's control, with none of its
+    // rows: a screen reader would hear nothing named, so the framed row
+    // takes it.
+    function focusCurrentRow() {
+        if (view && view.Window.activeFocusItem === view && view.currentItem)
+            view.currentItem.forceActiveFocus(Qt.TabFocusReason)
     }
     // Once the focus change is done, not inside it.
     function leave(left, to) {
         if (!left || left.activeFocus)
             return
         left.focus = false
-        if (to && to.activeFocus && to.focusReason === Qt.BacktabFocusReason && to === view.nextItemInFocusChain(false))
+        if (to && to.activeFocus && to.focusReason === Qt.BacktabFocusReason && to === view.nextItemInFocusChain(false)) {
             view.forceActiveFocus(Qt.BacktabFocusReason)
+            focusCurrentRow()
+        }
     }
 
     readonly property Connections starter: Connections {

@@ -321,6 +321,32 @@ Item {
         }
     }
 
+    // A restore that went well shows nothing but its row gone: a screen
+    // reader hears its result from a line that is only heard. A failure,
+    // or a batch that skipped offline rows, has its alert instead.
+    AnnouncedText {
+        id: restoreResult
+        objectName: "restoreResultText"
+        failure: false
+        color: "transparent"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        property bool wasRestoring: false
+        readonly property Connections watcher: Connections {
+            target: vm
+            function onRestoreStateChanged() {
+                // A new restore, or a failure, makes it old news.
+                if ((vm.isRestoring && !restoreResult.wasRestoring) || vm.showErrorAlert)
+                    restoreResult.text = ""
+                else if (!vm.isRestoring && restoreResult.wasRestoring)
+                    restoreResult.text = vm.totalRestoreCount === 1
+                                         ? "Restored 1 item to its original location"
+                                         : "Restored " + vm.totalRestoreCount + " items to their original locations"
+                restoreResult.wasRestoring = vm.isRestoring
+            }
+        }
+    }
+
     // ---- Sheets and alerts
     // Each chosen folder gets a sheet of its own, which starts with no message.
     function linkFolder(path) {

@@ -373,6 +373,7 @@ private:
                 current->faults << what + " shows before it has its words: its name changes as it shows";
             break;
         case QAccessible::Focus:
+            current->focusHeard = item;
             if (name.trimmed().isEmpty() && role != QAccessible::List && role != QAccessible::Tree
                 && role != QAccessible::Table)
                 current->faults << "the focus goes to the unnamed " + what + " (role " + QString::number(role) + ")";
@@ -400,6 +401,17 @@ public:
         QList<int> steps;
     };
     QHash<QQuickItem*, Checks> checks;
+    // What the reader heard the focus go to last.
+    QPointer<QQuickItem> focusHeard;
+    // Where the reader believes the focus is, against where it is.
+    QStringList focusHeardProblems(QQuickWindow* window, const QString& step) const
+    {
+        QQuickItem* focused = window->activeFocusItem();
+        if (focused && focused != focusHeard)
+            return {step + ": the focus is on " + describe(focused) + " but the reader last heard of "
+                    + (focusHeard ? describe(focusHeard) : QStringLiteral("nothing"))};
+        return {};
+    }
     // The alerts and status lines that said they show in this turn.
     QSet<QQuickItem*> justShown;
     int step = 0;
@@ -1540,6 +1552,98 @@ std::vector<Place> places()
             QTest::keyClick(w.window(), Qt::Key_Tab);
             kvtest::waitForFrame(w.window());
             return problems << w.focusInSight("Tab to the sidebar's last row");
+        };
+        all.push_back(p);
+    }
+    // A row's own button in the App Manager, reached as a person reaches it
+    // (Tab to the list, Tab to the framed row's button): Shift+Tab from it,
+    // and its row's menu opened by the Menu key and closed with Escape, each
+    // leave the keyboard on a named control in sight, where the reader heard
+    // it go.
+    {
+        Place p{"appRowButtonKeys", kv::Screens::tab(kv::Screen::appManager), true,
+                [](AccessibilityWalk& w) -> QObject* { return w.window()->contentItem(); }};
+        p.act = [](AccessibilityWalk& w) -> QStringList {
+            QQuickWindow* win = w.window();
+            auto* list = qobject_cast<QQuickItem*>(w.named("appList"));
+            if (!list || !kvtest::waitUntil([&] { return list->isVisible() && list->property("count").toInt() > 0; }))
+                return {"no application rows"};
+            // The framed row is one that may go: its button is enabled.
+            list->forceActiveFocus(Qt::TabFocusReason);
+            const int count = list->property("count").toInt();
+            for (int i = 0; i < count; ++i) {
+                list->setProperty("currentIndex", i);
+                auto* row = list->property("currentItem").value<QQuickItem*>();
+                if (row && row->property("canUninstall").toBool())
+                    break;
+            }
+            kvtest::waitForFrame(win);
+            const auto toButton = [&] {
+                QTest::keyClick(win, Qt::Key_Tab);
+                kvtest::waitForFrame(win);
+                QQuickItem* f = win->activeFocusItem();
+                return f && f->objectName() == QLatin1String("uninstallButton");
+            };
+            if (!toButton())
+                return {"Tab from the list does not reach the framed row's button"};
+            QStringList problems;
+            QTest::keyClick(win, Qt::Key_Tab, Qt::ShiftModifier);
+            kvtest::waitForFrame(win);
+            kvtest::drainEvents();
+            problems << w.focusInSight("Shift+Tab from a row's button");
+            problems << w.reader->focusHeardProblems(win, "Shift+Tab from a row's button");
+            list->forceActiveFocus(Qt::TabFocusReason);
+            if (!toButton())
+                return problems << "Tab from the list does not reach the framed row's button again";
+            QTest::keyClick(win, Qt::Key_Menu);
+            QObject* menu = w.openedPopup("appRowMenu");
+            if (!menu)
+                return problems << "the Menu key on a row's button shows no menu";
+            QTest::keyClick(win, Qt::Key_Escape);
+            kvtest::waitUntil([&] { return !menu->property("visible").toBool(); });
+            kvtest::waitForFrame(win);
+            kvtest::drainEvents();
+            problems << w.focusInSight("Menu and Escape on a row's button");
+            problems << w.reader->focusHeardProblems(win, "Menu and Escape on a row's button");
+            return problems;
+        };
+        all.push_back(p);
+    }
+    // Each list's row menu, opened by Shift+F10 and closed with Escape: the
+    // keyboard is back on the list's framed row, and the reader heard it go
+    // there.
+    const struct {
+        const char* place;
+        kv::Screen screen;
+        const char* list;
+    } rowMenus[] = {
+        {"appRowMenuClosed", kv::Screen::appManager, "appList"},
+        {"bigFileRowMenuClosed", kv::Screen::bigFiles, "bigFileList"},
+        {"junkRowMenuClosed", kv::Screen::systemJunk, "cleanupResultList"},
+    };
+    for (const auto& m : rowMenus) {
+        Place p{m.place, kv::Screens::tab(m.screen), true,
+                [](AccessibilityWalk& w) -> QObject* { return w.window()->contentItem(); }};
+        p.act = [name = QString::fromLatin1(m.list)](AccessibilityWalk& w) -> QStringList {
+            QQuickWindow* win = w.window();
+            QQuickItem* list = nullptr;
+            if (!kvtest::waitUntil([&] {
+                    list = qobject_cast<QQuickItem*>(w.named(name));
+                    return list && list->isVisible() && list->property("count").toInt() > 0;
+                }))
+                return {name + " shows no rows"};
+            list->forceActiveFocus(Qt::TabFocusReason);
+            kvtest::waitForFrame(win);
+            const int before = int(openPopupItems(win).size());
+            QTest::keyClick(win, Qt::Key_F10, Qt::ShiftModifier);
+            if (!kvtest::waitUntil([&] { return openPopupItems(win).size() > before; }))
+                return {name + " shows no row menu on Shift+F10"};
+            QTest::keyClick(win, Qt::Key_Escape);
+            kvtest::waitUntil([&] { return openPopupItems(win).size() <= before; });
+            kvtest::waitForFrame(win);
+            kvtest::drainEvents();
+            return w.focusInSight("Shift+F10 and Escape on " + name)
+                   << w.reader->focusHeardProblems(win, "Shift+F10 and Escape on " + name);
         };
         all.push_back(p);
     }

@@ -6,7 +6,9 @@
 #include "support/QmlTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QPointer>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -62,6 +65,40 @@ QObject* openLinkSheet(QQuickItem* screen, const QString& folder)
         return found != nullptr;
     }, 5000);
     return found;
+}
+
+// Moves `folder` to `drive` and links it, as the sheet "Link Folder..."
+// opens does, and waits for the sheet to close on its success.
+void linkFolder(QQuickItem* screen, const QString& folder, const QString& drive)
+{
+    QPointer<QObject> sheet = openLinkSheet(screen, folder);
+    ASSERT_TRUE(sheet);
+    auto* model = sheet->findChild<kv::MoveAndLinkSheetModel*>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives(); }, 10000));
+    model->chooseCustomFolder(drive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->customPath().isEmpty(); }, 10000));
+    model->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->showSuccess(); }, 20000)) << model->error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->property("opened").toBool(); }, 10000));
+    ASSERT_EQ(kv::LinkService::shared().linkedFiles().size(), 1);
+}
+
+// The words of the alerts and status lines a screen reader finds in the
+// window's tree, shown ones only.
+QStringList heardLines(QQuickWindow& window)
+{
+    QStringList heard;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+        if (!a || !a->isValid() || depth > 80 || a->state().invisible)
+            return;
+        if (a->role() == QAccessible::AlertMessage || a->role() == QAccessible::StatusBar)
+            heard << a->text(QAccessible::Name);
+        for (int i = 0; i < a->childCount(); ++i)
+            walk(a->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(&window), 0);
+    return heard;
 }
 
 // The registry screen with its rows, and the move-and-link sheet opened from
@@ -199,17 +236,7 @@ TEST_F(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
     auto* batch = item->findChild<QQuickItem*>("batchRestoreButton");
     ASSERT_TRUE(batch);
 
-    QPointer<QObject> sheet = openLinkSheet(item, home.path() + "/Projects/One");
-    ASSERT_TRUE(sheet);
-    auto* model = sheet->findChild<kv::MoveAndLinkSheetModel*>();
-    ASSERT_TRUE(model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDrives(); }, 10000));
-    model->chooseCustomFolder(drive);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->customPath().isEmpty(); }, 10000));
-    model->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->showSuccess(); }, 20000)) << model->error().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->property("opened").toBool(); }, 10000));
-    ASSERT_EQ(kv::LinkService::shared().linkedFiles().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(linkFolder(item, home.path() + "/Projects/One", drive));
     EXPECT_TRUE(kvtest::waitUntil([&] { return batch->isVisible(); })) << "the batch button stands with nothing selected";
     // "Restore 0 Items" opens its confirmation like any count; confirmed, it
     // restores nothing.
@@ -234,6 +261,42 @@ TEST_F(LinkScreensQml, EachLinkFolderOpensAFreshSheet)
     EXPECT_TRUE(nextModel->error().isEmpty());
     EXPECT_FALSE(kvtest::findByName(next, "sheetSuccess")->property("visible").toBool());
     QMetaObject::invokeMethod(next, "close");
+}
+
+// A restore that went well shows nothing but its row gone; a screen reader
+// hears it once, with its words, as a status line. One that failed has its
+// alert alone.
+TEST_F(LinkScreensQml, ARestoreThatWentWellIsHeard)
+{
+    home.writeFile("Projects/One/a.wav", 1000);
+    const QString drive = home.mkdir("Backup Drive");
+    home.writeFile(".local/share/Kestrelvault/link_registry.json", QByteArray("[]"));
+    QQuickItem* item = showRegistry();
+    ASSERT_TRUE(item);
+    ASSERT_NO_FATAL_FAILURE(linkFolder(item, home.path() + "/Projects/One", drive));
+    auto* vm = item->findChild<kv::LinkRegistryViewModel*>();
+    ASSERT_TRUE(vm);
+    QAccessible::setActive(true);
+    const QStringList before = heardLines(window);
+
+    vm->restoreFile(kv::LinkService::shared().linkedFiles().first());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isRestoring(); }));
+    ASSERT_FALSE(vm->showErrorAlert()) << vm->errorMessage().toStdString();
+    EXPECT_TRUE(QFileInfo(home.path() + "/Projects/One/a.wav").isFile());
+    EXPECT_TRUE(kvtest::waitUntil([&] { return heardLines(window).size() > before.size(); }));
+    const QStringList after = heardLines(window);
+    EXPECT_EQ(after.size(), before.size() + 1) << after.join(" | ").toStdString();
+    EXPECT_TRUE(after.contains("Restored 1 item to its original location")) << after.join(" | ").toStdString();
+
+    // The next restore starts afresh: it fails, and only its alert speaks.
+    home.writeFile("Projects/Two/b.wav", 1000);
+    ASSERT_NO_FATAL_FAILURE(linkFolder(item, home.path() + "/Projects/Two", drive));
+    kv::LinkedFile gone = kv::LinkService::shared().linkedFiles().first();
+    QDir(gone.destinationPath).removeRecursively();
+    vm->restoreFile(gone);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showErrorAlert(); }));
+    EXPECT_FALSE(heardLines(window).contains("Restored 1 item to its original location"));
+    QAccessible::setActive(false);
 }
 
 // The sheet is finished by keys alone: Tab reaches the drive rows (Space
