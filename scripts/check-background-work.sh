@@ -44,6 +44,12 @@ src/Platform/Thumbnails.cpp|&QQuickImageResponse::finished, Qt::QueuedConnection
 # have one reader per file, waited for a bounded time and then let go: a read
 # stalled on a drive that does not answer holds neither the window nor the quit.
 src/Platform/UserDefaults.*|std::thread
+# The start's own file work and the single-instance lock: each on a thread of
+# its own that the window waits for a bounded time and then lets go, so a
+# folder of ours on a drive that does not answer holds neither the window
+# nor the quit.
+src/Platform/StartupWork.cpp|std::thread
+src/Platform/SingleInstance.cpp|std::thread
 src/Search/TextCache.*|std::thread
 LIST
 )

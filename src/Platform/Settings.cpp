@@ -1,5 +1,6 @@
 #include "Platform/Settings.h"
 
+#include "Platform/Background.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ Settings::Settings()
             if (QThread::currentThread() == thread())
                 (this->*s)();
             else
-                QMetaObject::invokeMethod(this, [this, s] { (this->*s)(); }, Qt::QueuedConnection);
+                Mailbox(this).post([this, s] { (this->*s)(); });
         },
         Qt::DirectConnection);
 }
