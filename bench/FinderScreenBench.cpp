@@ -14,6 +14,7 @@
 //
 // Draws offscreen with the software renderer unless QT_QPA_PLATFORM or
 // QT_QUICK_BACKEND say otherwise.
+#include "BenchClock.h"
 #include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
@@ -59,13 +60,6 @@ double residentMb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 600'000)

@@ -4,6 +4,7 @@
 // celebration's fireworks play, over the minute after, and with the window
 // hidden while they would play. Run by scripts/bench-flickdeck-celebration.sh
 // under Xvfb; runs offscreen (the software renderer) when no display is set.
+#include "BenchClock.h"
 #include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
@@ -29,20 +30,6 @@
 Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 
 namespace {
-
-qint64 processCpuNs()
-{
-    struct timespec ts;
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 int g_frames = 0;
 

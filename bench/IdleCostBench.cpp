@@ -6,6 +6,7 @@
 //
 // Runs offscreen (the software renderer) unless QT_QPA_PLATFORM says
 // otherwise; QT_SCALE_FACTOR=2 measures a scaled window.
+#include "BenchClock.h"
 #include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
@@ -35,21 +36,6 @@
 Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 
 namespace {
-
-qint64 processCpuNs()
-{
-    struct timespec ts;
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// The event loop left to wait, as the application's own does: no polling.
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Lets the owner in at once, so that the finder's own screen is measured.
 class OpenVault : public kv::OwnerAuthenticator {

@@ -8,6 +8,7 @@
 // renderer, with its dense fill, where OpenGL is only emulated);
 // QT_QUICK_BACKEND=rhi forces Qt's OpenGL renderer and so the blur.
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "BenchClock.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
 
@@ -30,20 +31,6 @@
 Q_IMPORT_QML_PLUGIN(KestrelvaultPlugin)
 
 namespace {
-
-qint64 processCpuNs()
-{
-    struct timespec ts;
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 const char* const scene = R"qml(
 import QtQuick

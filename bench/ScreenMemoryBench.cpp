@@ -18,6 +18,7 @@
 //
 // Draws offscreen with the software renderer unless QT_QPA_PLATFORM or
 // QT_QUICK_BACKEND say otherwise. Reports figures only; it judges nothing.
+#include "BenchClock.h"
 #include "BenchHome.h"
 #include "App/Launch.h"
 #include "App/QmlRegistration.h"
@@ -82,13 +83,6 @@ void report(const QString& label, const QString& note = {})
     std::printf("%-32s %9.1f MB resident %9.1f MB heap in use%s\n", qPrintable(label), mb(statusKb("VmRSS")),
                 heapInUseMb(), qPrintable(note));
     std::fflush(stdout);
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Every tab of the sidebar and the tabs reached from elsewhere, in tab
