@@ -152,7 +152,12 @@ Pane {
                         // Every row exists, so Tab reaches each one; a table has few.
                         cacheBuffer: 100000
                         model: tableModel
-                        ScrollBar.vertical: ScrollBar {}
+                        // Shown whenever the rows overflow, not only while scrolling, so a
+                        // row cut at the end reads as more to scroll to.
+                        ScrollBar.vertical: ScrollBar {
+                            objectName: "rowListScrollBar"
+                            policy: rowList.contentHeight > rowList.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                        }
                         delegate: RowEditorCellWithReorder {
                             width: ListView.view.width - 12
                             builder: tableModel
@@ -160,6 +165,7 @@ Pane {
                         }
                     }
                     RowLayout {
+                        objectName: "rowActions"
                         Layout.fillWidth: true
                         AppButton {
                             id: addPresetButton
@@ -198,6 +204,7 @@ Pane {
                 Layout.fillHeight: true
                 spacing: 0
                 HTMLPreviewView {
+                    label: "Live Preview"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     htmlContent: tableModel.html

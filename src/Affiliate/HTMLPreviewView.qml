@@ -10,6 +10,9 @@ Item {
     id: preview
     objectName: "htmlPreview"
     property string htmlContent
+    // What the preview's keyboard stop is called, whichever view shows the
+    // page: the page's own title is the user's text, not a name for it.
+    property string label: "Preview"
 
     // The engine can be present while its QML module is not installed: a
     // loader that fails falls back to the text as well.
@@ -22,7 +25,10 @@ Item {
         active: WebPreview.available
         visible: preview.webShown
         source: "HTMLWebView.qml"
-        onLoaded: item.htmlContent = Qt.binding(() => preview.htmlContent)
+        onLoaded: {
+            item.htmlContent = Qt.binding(() => preview.htmlContent)
+            item.label = Qt.binding(() => preview.label)
+        }
     }
 
     ColumnLayout {
@@ -46,7 +52,7 @@ Item {
             Layout.fillHeight: true
             TextArea {
                 objectName: "previewSource"
-                Accessible.name: "HTML"
+                Accessible.name: preview.label
                 readOnly: true
                 text: preview.htmlContent
                 color: Theme.white

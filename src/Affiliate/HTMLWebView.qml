@@ -6,6 +6,8 @@ import QtWebEngine
 WebEngineView {
     id: web
     property string htmlContent
+    property string label
+    Accessible.name: label
     backgroundColor: "transparent"
     settings.javascriptEnabled: false
     settings.localContentCanAccessRemoteUrls: false

@@ -1,6 +1,7 @@
 #include "Affiliate/ComparisonBuilderModel.h"
 #include "support/QmlTestSupport.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -327,6 +328,54 @@ TEST_F(ComparisonBuilderQml, ThemeEntriesCarryTheirColourCircles)
     ASSERT_TRUE(first);
     auto* none = qobject_cast<QQuickItem*>(kvtest::findByName(first, "menuItemSwatch"));
     EXPECT_TRUE(!none || !none->isVisible());
+}
+
+// On the sheet's sizes at 1366 x 768 and at 150 % of 1920 x 1080, the row
+// list ends above the buttons under it, the last row scrolled to comes to
+// rest wholly above them, and a list taller than its room shows its scroll
+// bar. The preview's keyboard stop says what it is.
+TEST_F(ComparisonBuilderQml, RowsEndAboveTheButtonsAndThePreviewIsNamed)
+{
+    open();
+    click("addCustomRowButton");
+    click("addCustomRowButton");
+    ASSERT_EQ(table->count(), 8);
+    auto* list = qobject_cast<QQuickItem*>(find("rowList"));
+    auto* footer = qobject_cast<QQuickItem*>(find("rowActions"));
+    ASSERT_TRUE(list && footer);
+    for (const QSize size : {QSize(1346, 728), QSize(1260, 640), QSize(1260, 560)}) {
+        SCOPED_TRACE(size.height());
+        window.resize(size);
+        view->setSize(size);
+        ASSERT_TRUE(kvtest::waitForStill(window.contentItem()));
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        ASSERT_TRUE(kvtest::waitForStill(list));
+        kvtest::saveShot(window.grabWindow(), QStringLiteral("comparison_builder_end_%1").arg(size.height()));
+        const qreal footerTop = footer->mapToScene(QPointF(0, 0)).y();
+        EXPECT_LE(list->mapToScene(QPointF(0, list->height())).y(), footerTop + 0.5);
+        EXPECT_LE(footer->mapToItem(view, QPointF(0, footer->height())).y(), view->height()) << "the buttons fall off the sheet";
+        QQuickItem* last = row(table->count() - 1);
+        ASSERT_TRUE(last);
+        EXPECT_LE(last->mapToScene(QPointF(0, last->height())).y(), footerTop + 0.5) << "the last row lies under the buttons";
+        if (list->property("contentHeight").toReal() > list->height()) {
+            auto* bar = qobject_cast<QQuickItem*>(kvtest::findByName(list, "rowListScrollBar"));
+            ASSERT_TRUE(bar);
+            auto* handle = bar->property("contentItem").value<QQuickItem*>();
+            ASSERT_TRUE(handle);
+            EXPECT_TRUE(bar->isVisible() && handle->isVisible());
+            EXPECT_GT(bar->opacity() * handle->opacity(), 0.5) << "the rows overflow with no scroll bar shown";
+        }
+    }
+
+    auto* preview = qobject_cast<QQuickItem*>(find("htmlPreview"));
+    ASSERT_TRUE(preview);
+    QQuickItem* stop = preview->nextItemInFocusChain(true);
+    for (int i = 0; i < 500 && stop && !preview->isAncestorOf(stop); ++i)
+        stop = stop->nextItemInFocusChain(true);
+    ASSERT_TRUE(stop && preview->isAncestorOf(stop)) << "the preview has no keyboard stop";
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stop);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->text(QAccessible::Name), "Live Preview");
 }
 
 } // namespace
