@@ -232,23 +232,6 @@ QStringList statesThatDiffer(QQuickItem* item, QAccessibleInterface* a)
     return problems;
 }
 
-// The names of every alert and status line a screen reader finds in the
-// window's tree.
-QStringList heardAnnouncements(QQuickWindow* window)
-{
-    QStringList heard;
-    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
-        if (!a || !a->isValid() || depth > 80 || a->state().invisible)
-            return;
-        if (a->role() == QAccessible::AlertMessage || a->role() == QAccessible::StatusBar)
-            heard << a->text(QAccessible::Name);
-        for (int i = 0; i < a->childCount(); ++i)
-            walk(a->child(i), depth + 1);
-    };
-    walk(QAccessible::queryAccessibleInterface(window), 0);
-    return heard;
-}
-
 // Whether a press anywhere in a 24 x 24 square around the middle of `item`
 // hits it (its containment mask counted).
 bool hitAroundItsMiddle(QQuickItem* item)
@@ -738,7 +721,7 @@ protected:
     QStringList announcementProblems(const QStringList& names)
     {
         QStringList problems;
-        const QStringList heard = heardAnnouncements(win);
+        const QStringList heard = kvtest::heardAnnouncements(win);
         for (const QString& name : names) {
             auto* item = find<QQuickItem>(name);
             const QString text = item ? item->property("text").toString() : QString();

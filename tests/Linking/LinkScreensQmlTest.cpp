@@ -84,23 +84,6 @@ void linkFolder(QQuickItem* screen, const QString& folder, const QString& drive)
     ASSERT_EQ(kv::LinkService::shared().linkedFiles().size(), 1);
 }
 
-// The words of the alerts and status lines a screen reader finds in the
-// window's tree, shown ones only.
-QStringList heardLines(QQuickWindow& window)
-{
-    QStringList heard;
-    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
-        if (!a || !a->isValid() || depth > 80 || a->state().invisible)
-            return;
-        if (a->role() == QAccessible::AlertMessage || a->role() == QAccessible::StatusBar)
-            heard << a->text(QAccessible::Name);
-        for (int i = 0; i < a->childCount(); ++i)
-            walk(a->child(i), depth + 1);
-    };
-    walk(QAccessible::queryAccessibleInterface(&window), 0);
-    return heard;
-}
-
 // The registry screen with its rows, and the move-and-link sheet opened from
 // "Link Folder...", load and work without a QML warning.
 TEST_F(LinkScreensQml, RegistryScreenAndSheetShowTheirStates)
@@ -277,14 +260,14 @@ TEST_F(LinkScreensQml, ARestoreThatWentWellIsHeard)
     auto* vm = item->findChild<kv::LinkRegistryViewModel*>();
     ASSERT_TRUE(vm);
     QAccessible::setActive(true);
-    const QStringList before = heardLines(window);
+    const QStringList before = kvtest::heardAnnouncements(&window);
 
     vm->restoreFile(kv::LinkService::shared().linkedFiles().first());
     ASSERT_TRUE(kvtest::waitUntil([&] { return !vm->isRestoring(); }));
     ASSERT_FALSE(vm->showErrorAlert()) << vm->errorMessage().toStdString();
     EXPECT_TRUE(QFileInfo(home.path() + "/Projects/One/a.wav").isFile());
-    EXPECT_TRUE(kvtest::waitUntil([&] { return heardLines(window).size() > before.size(); }));
-    const QStringList after = heardLines(window);
+    EXPECT_TRUE(kvtest::waitUntil([&] { return kvtest::heardAnnouncements(&window).size() > before.size(); }));
+    const QStringList after = kvtest::heardAnnouncements(&window);
     EXPECT_EQ(after.size(), before.size() + 1) << after.join(" | ").toStdString();
     EXPECT_TRUE(after.contains("Restored 1 item to its original location")) << after.join(" | ").toStdString();
 
@@ -295,7 +278,7 @@ TEST_F(LinkScreensQml, ARestoreThatWentWellIsHeard)
     QDir(gone.destinationPath).removeRecursively();
     vm->restoreFile(gone);
     ASSERT_TRUE(kvtest::waitUntil([&] { return vm->showErrorAlert(); }));
-    EXPECT_FALSE(heardLines(window).contains("Restored 1 item to its original location"));
+    EXPECT_FALSE(kvtest::heardAnnouncements(&window).contains("Restored 1 item to its original location"));
     QAccessible::setActive(false);
 }
 

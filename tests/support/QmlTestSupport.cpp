@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <QAccessible>
 
 namespace kvtest {
 
@@ -356,6 +357,21 @@ QList<QColor> fillColours(QQuickItem* rectangle)
 }
 
 } // namespace
+
+QStringList heardAnnouncements(QQuickWindow* window)
+{
+    QStringList heard;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+        if (!a || !a->isValid() || depth > 80 || a->state().invisible)
+            return;
+        if (a->role() == QAccessible::AlertMessage || a->role() == QAccessible::StatusBar)
+            heard << a->text(QAccessible::Name);
+        for (int i = 0; i < a->childCount(); ++i)
+            walk(a->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    return heard;
+}
 
 QStringList whiteTextsOnWeakFills(QQuickItem* root)
 {

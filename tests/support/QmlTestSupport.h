@@ -123,6 +123,10 @@ QStringList unreadableTexts(QQuickItem* root, const QImage& grab, const QStringL
 // stops. One line per text; empty when all read.
 QStringList whiteTextsOnWeakFills(QQuickItem* root);
 
+// The names of every alert and status line a screen reader finds in the
+// window's accessibility tree, shown ones only.
+QStringList heardAnnouncements(QQuickWindow* window);
+
 // Whether the one focus ring (FocusRing) is drawn for `item`: a ring in its
 // window that follows it is visible.
 bool focusRingShown(QQuickItem* item);
