@@ -26,13 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses.
-for d in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ] || { DISP=$d; break; }
-done
-Xvfb ":$DISP" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-XPID=$!
-sleep 2
+. "$(dirname "$0")/bench-display.sh"
+start_display
 export DISPLAY=":$DISP" QT_QPA_PLATFORM=xcb
 echo "display :$DISP"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

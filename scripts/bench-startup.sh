@@ -19,12 +19,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-for d in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ] || { DISP=$d; break; }
-done
-Xvfb ":$DISP" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-XPID=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISP" ] && break; sleep 0.1; done
+. "$(dirname "$0")/bench-display.sh"
+start_display
 echo "display :$DISP, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 run_once() { # $1: application
